@@ -1,0 +1,45 @@
+# shellcheck shell=bash
+# Debian packages needed to build, run and test Tockbell. Sourced by scripts/run and scripts/test.
+# To add a package, append it to TOCKBELL_DEPS below (one or more per line).
+
+TOCKBELL_DEPS=(
+  # build
+  cmake g++ pkg-config
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libsndfile1-dev libpulse-dev libx11-dev libxi-dev
+  # unit tests and benchmarks
+  libgtest-dev libbenchmark-dev
+  # end-to-end tests: a private X session with a tray, input and screenshots
+  xvfb openbox trayer xdotool x11-utils x11-apps imagemagick
+  fonts-liberation fonts-dejavu-core
+  pulseaudio pulseaudio-utils sox xcompmgr dbus-x11
+)
+
+# Prints, one a line, those of the given packages that are not fully installed.
+tockbell_missing_packages() {
+  local pkg status
+  for pkg in "$@"; do
+    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null) || status=""
+    [[ "$status" == "install ok installed" ]] || printf '%s\n' "$pkg"
+  done
+}
+
+# Installs whatever of TOCKBELL_DEPS (plus any packages given as arguments) is missing.
+# Does nothing, not even apt-get update, when everything is present.
+tockbell_install_deps() {
+  local -a missing sudo=()
+  mapfile -t missing < <(tockbell_missing_packages "${TOCKBELL_DEPS[@]}" "$@")
+  ((${#missing[@]} == 0)) && return 0
+
+  if ((EUID != 0)); then
+    command -v sudo >/dev/null || {
+      echo "deps: missing packages (${missing[*]}) and no sudo to install them" >&2
+      return 1
+    }
+    sudo=(sudo)
+  fi
+  echo "deps: installing ${missing[*]}" >&2
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -q "${missing[@]}"
+}

@@ -1,0 +1,82 @@
+#include "app/mdlmain.h"
+
+#include "app/program.h"
+#include "app/stylexp.h"
+#include "platform/clock.h"
+#include "platform/messagebox.h"
+#include "platform/processcontrol.h"
+#include "platform/pulsesoundplayer.h"
+#include "platform/settingsstore.h"
+#include "platform/singleinstance.h"
+#include "platform/walltimer.h"
+#include "platform/x11keystate.h"
+#include "tray/programicon.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <memory>
+
+namespace tockbell {
+namespace {
+
+// Windows cannot place themselves or stay on top on Wayland; under XWayland they can.
+void preferX11()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+}  // namespace
+
+QString argumentText(int argc, char *argv[])
+{
+    QStringList parts;
+    for (int i = 1; i < argc; ++i)
+        parts << QString::fromLocal8Bit(argv[i]);
+    return parts.join(QLatin1Char(' '));
+}
+
+int Main(int argc, char *argv[])
+{
+    // Taken before Qt removes the options it knows from argv.
+    const QString arguments = argumentText(argc, argv);
+
+    SingleInstance instance;
+    if (!instance.tryAcquire())
+        return 0;
+
+    preferX11();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tockbell"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Токбелл"));
+    QApplication::setApplicationVersion(QStringLiteral(TOCKBELL_VERSION_TEXT));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(programIcon());
+    InitXPStyles();
+
+    SystemClock clock;
+    QtMessageBoxService messageBox;
+    RealProcessControl process;
+    PulseSoundPlayer sound;
+    std::unique_ptr<KeyState> keys = X11KeyState::create();
+    if (!keys)
+        keys = std::make_unique<NullKeyState>();
+
+    Services services;
+    services.clock = &clock;
+    services.messageBox = &messageBox;
+    services.process = &process;
+    services.sound = &sound;
+    services.keys = keys.get();
+    services.openUrl = desktopUrlOpener();
+
+    Program program(services, std::make_unique<SettingsStore>(),
+                    std::make_unique<RealtimeWallTimer>());
+    if (!program.loadSettings())
+        return 0;
+    program.ProcessCommandLine(arguments);
+    return app.exec();
+}
+
+}  // namespace tockbell

@@ -1,0 +1,78 @@
+#include "app/program.h"
+
+#include "dialogs/frmsettings.h"
+#include "message/frmmessage.h"
+#include "platform/messagebox.h"
+#include "platform/processcontrol.h"
+#include "platform/settingsstore.h"
+#include "platform/walltimer.h"
+#include "tray/frmtray.h"
+
+namespace tockbell {
+
+Program::Program(const Services &services, std::unique_ptr<SettingsStore> store,
+                 std::unique_ptr<WallTimer> wallTimer)
+    : m_services(services), m_store(std::move(store)), m_wallTimer(std::move(wallTimer))
+{
+    m_settings.store = m_store.get();
+    m_settings.messageBox = m_services.messageBox;
+    m_settings.exitProgram = [this] { ExitProgram(); };
+    m_settings.locale = QLocale();
+    m_settings.holders.program = &m_programSettings;
+
+    m_tray = std::make_unique<FrmTray>(m_settings, m_services, *m_wallTimer);
+    m_settingsForm = std::make_unique<FrmSettings>(*m_tray, m_settings, m_services);
+    m_messageForm = std::make_unique<FrmMessage>(*m_tray, m_settings, m_services);
+    m_settingsForm->fillHolders(m_settings.holders);
+    m_messageForm->fillHolders(m_settings.holders);
+    m_tray->attach(m_settingsForm.get(), m_messageForm.get(), [this] { ExitProgram(); });
+}
+
+Program::~Program()
+{
+    // The tray refers to both windows; let it go first.
+    m_tray.reset();
+}
+
+bool Program::loadSettings()
+{
+    return LoadSettings(m_settings);
+}
+
+void Program::ProcessCommandLine(const QString &argumentText)
+{
+    if (argumentText == QString()) {
+        m_tray->load();
+        return;
+    }
+    if (argumentText.size() >= 4) {
+        const QString key = argumentText.left(4).toUpper();
+        if (key == QStringLiteral("/SET")) {
+            m_tray->MnuOpenSettings_Click();
+            return;
+        }
+        if (key == QStringLiteral("/MES")) {
+            m_tray->MnuShowMessage_Click();
+            return;
+        }
+    }
+    m_services.messageBox->warning(QStringLiteral("Получена неизвестная командная строка!\r\n"
+                                                  "Содержание: ") +
+                                       argumentText,
+                                   QStringLiteral("Токбелл"));
+    ExitProgram();
+}
+
+void Program::ExitProgram()
+{
+    if (Form *about = m_settingsForm->frmAboutIfCreated())
+        about->requestUnload();
+    if (Form *input = m_settingsForm->frmInputIfCreated())
+        input->requestUnload();
+    m_settingsForm->requestUnload();
+    m_messageForm->requestUnload();
+    m_tray->requestUnload();
+    m_services.process->endProcess();
+}
+
+}  // namespace tockbell

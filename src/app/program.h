@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/services.h"
+#include "settings/holders.h"
+#include "settings/settingsio.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace tockbell {
+
+class FrmMessage;
+class FrmSettings;
+class FrmTray;
+class SettingsStore;
+class WallTimer;
+
+// Everything one run of the program holds: the store, the settings that no control holds,
+// and the windows, wired together. Tests make one per case with fake services.
+class Program {
+public:
+    Program(const Services &services, std::unique_ptr<SettingsStore> store,
+            std::unique_ptr<WallTimer> wallTimer);
+    ~Program();
+
+    // False when the stored settings could not be read (the program has then been ended).
+    bool loadSettings();
+    void ProcessCommandLine(const QString &argumentText);
+    // Unloads every window in order, then ends the process.
+    void ExitProgram();
+
+    FrmTray &tray() { return *m_tray; }
+    FrmSettings &settingsForm() { return *m_settingsForm; }
+    FrmMessage &messageForm() { return *m_messageForm; }
+    SettingsContext &settings() { return m_settings; }
+    SettingsStore &store() { return *m_store; }
+    ProgramSettings &programSettings() { return m_programSettings; }
+
+private:
+    Services m_services;
+    std::unique_ptr<SettingsStore> m_store;
+    std::unique_ptr<WallTimer> m_wallTimer;
+    ProgramSettings m_programSettings;
+    SettingsContext m_settings;
+    std::unique_ptr<FrmTray> m_tray;
+    std::unique_ptr<FrmSettings> m_settingsForm;
+    std::unique_ptr<FrmMessage> m_messageForm;
+};
+
+}  // namespace tockbell

@@ -1,0 +1,3 @@
+target_sources(tockbell_core PRIVATE
+    dialogs/frmsettings.cpp
+)

@@ -1,0 +1,6 @@
+#include "app/mdlmain.h"
+
+int main(int argc, char *argv[])
+{
+    return tockbell::Main(argc, argv);
+}

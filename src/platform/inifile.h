@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace tockbell {
+
+// An INI text as people edit it by hand: values are literal (backslashes, quotes, '=', ';',
+// commas, leading and trailing blanks kept), lines the program does not own (comments, other
+// keys and sections, blank lines) are kept in place and written back unchanged.
+// Section and key names match without regard to letter case.
+class IniDocument {
+public:
+    // Empty when the bytes are not a store text: invalid UTF-8 or a NUL byte.
+    static std::optional<IniDocument> parse(const QByteArray &bytes);
+    QByteArray toBytes() const;
+
+    std::optional<QString> value(const QString &section, const QString &key) const;
+    // Replaces the value in place, or adds the key at the end of its section, or adds the
+    // section at the end of the text.
+    void setValue(const QString &section, const QString &key, const QString &value);
+    // False when there was no such key.
+    bool remove(const QString &section, const QString &key);
+
+private:
+    struct Line {
+        QString raw;      // the line as read (without its line break), kept for foreign lines
+        QString section;  // the section this line belongs to
+        QString key;      // empty for lines that are not key lines; spelled as in the text
+        QString value;    // decoded
+        bool isHeader = false;
+    };
+
+    static Line parseLine(QStringView text, const QString &section);
+    static QString keyLine(const QString &key, const QString &value);
+    std::ptrdiff_t find(const QString &section, const QString &key) const;
+    std::size_t insertionPoint(const QString &section) const;
+
+    std::vector<Line> m_lines;
+};
+
+}  // namespace tockbell

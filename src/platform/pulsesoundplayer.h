@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/soundservice.h"
+
+#include <memory>
+
+namespace tockbell {
+
+// Decodes with libsndfile and plays through the PulseAudio simple API (PipeWire serves it too)
+// on a worker thread, with a new server connection per playback.
+class PulseSoundPlayer final : public SoundService {
+public:
+    PulseSoundPlayer();
+    ~PulseSoundPlayer() override;
+
+    void sndPlaySound(const std::optional<QString> &file, unsigned flags) override;
+    // True while a playback runs (for tests and the benchmark).
+    bool isPlaying() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace tockbell

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/inifile.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace tockbell {
+
+// The per-user store: (section, key) -> text in one INI file,
+// $XDG_CONFIG_HOME/Tockbell/Tockbell.ini by default.
+//
+// read() takes a snapshot that get() answers from. save() and remove() are staged and reach
+// the file at commit(), which re-reads the file under a lock, applies the staged changes and
+// replaces the file atomically, so a crash leaves the old or the new file and two processes
+// never lose each other's keys. commit() returns promptly when the file cannot be written.
+class SettingsStore {
+public:
+    enum class ReadResult { Ok, Missing, Unreadable };
+
+    explicit SettingsStore(QString filePath = defaultFilePath());
+    static QString defaultFilePath();
+    const QString &filePath() const { return m_filePath; }
+
+    ReadResult read();
+    // An empty text for a missing key.
+    QString get(const QString &section, const QString &key) const;
+
+    void save(const QString &section, const QString &key, const QString &value);
+    void remove(const QString &section, const QString &key);
+    // False when the file could not be written; the staged changes are dropped either way.
+    bool commit();
+
+    // Copies the file's bytes beside it as "<file>.bad-<UTC time>"; returns the copy's path,
+    // empty when there was nothing to copy or the copy failed.
+    QString backupUnreadable();
+
+private:
+    struct Change {
+        QString section;
+        QString key;
+        std::optional<QString> value;  // empty: remove
+    };
+
+    QString m_filePath;
+    IniDocument m_snapshot;
+    std::vector<Change> m_staged;
+};
+
+}  // namespace tockbell

@@ -1,0 +1,184 @@
+#include "tray/frmtray.h"
+
+#include "dialogs/frmsettings.h"
+#include "message/frmmessage.h"
+#include "platform/checkbox.h"
+#include "platform/keystate.h"
+#include "platform/label.h"
+#include "platform/walltimer.h"
+#include "settings/settingsio.h"
+#include "tray/programicon.h"
+#include "tray/scheduleclock.h"
+
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace tockbell {
+
+FrmTray::FrmTray(SettingsContext &settings, const Services &services, WallTimer &wallTimer,
+                 QObject *parent)
+    : QObject(parent), m_settings(settings), m_services(services),
+      m_programIcon(programIcon()), m_menu(std::make_unique<QMenu>())
+{
+    // One icon object for the whole run, shown and hidden: XEmbed trays keep an empty socket
+    // for every icon that is deleted and made anew.
+    m_icon = new QSystemTrayIcon(m_programIcon, this);
+
+    m_mnuOpenSettings = m_menu->addAction(QStringLiteral("&Открыть настройки"));
+    m_mnuShowMessage = m_menu->addAction(QStringLiteral("&Просмотреть сообщение"));
+    m_menu->addSeparator();
+    m_mnuExit = m_menu->addAction(QStringLiteral("&Выйти"));
+    m_menu->setDefaultAction(m_mnuOpenSettings);
+    m_icon->setContextMenu(m_menu.get());
+
+    // Queued: the actions hide the icon, which must not happen inside the icon's own event.
+    connect(m_mnuOpenSettings, &QAction::triggered, this, &FrmTray::MnuOpenSettings_Click,
+            Qt::QueuedConnection);
+    connect(m_mnuShowMessage, &QAction::triggered, this, &FrmTray::MnuShowMessage_Click,
+            Qt::QueuedConnection);
+    connect(m_mnuExit, &QAction::triggered, this, &FrmTray::MnuExit_Click, Qt::QueuedConnection);
+    connect(
+        m_icon, &QSystemTrayIcon::activated, this,
+        [this](QSystemTrayIcon::ActivationReason reason) {
+            switch (reason) {
+            case QSystemTrayIcon::Trigger:
+                Form_MouseMove(WM_LBUTTONUP);
+                break;
+            case QSystemTrayIcon::MiddleClick:
+                Form_MouseMove(WM_MBUTTONUP);
+                break;
+            case QSystemTrayIcon::DoubleClick:
+                Form_MouseMove(WM_LBUTTONDBLCLK);
+                break;
+            case QSystemTrayIcon::Context:
+                // Qt has opened the context menu at the pointer already.
+                break;
+            case QSystemTrayIcon::Unknown:
+                break;
+            }
+        },
+        Qt::QueuedConnection);
+
+    m_schedule = new ScheduleClock(
+        *m_services.clock, wallTimer,
+        [this] { return m_settings.holders.LMessageTime->caption(); },
+        [this] { MnuShowMessage_Click(); }, this);
+
+    if (m_services.keys)
+        connect(m_services.keys, &KeyState::keyActivity, this, &FrmTray::TKeys_Timer);
+}
+
+FrmTray::~FrmTray() = default;
+
+void FrmTray::attach(FrmSettings *settingsForm, FrmMessage *messageForm,
+                     std::function<void()> exitProgram)
+{
+    m_settingsForm = settingsForm;
+    m_messageForm = messageForm;
+    m_exitProgram = std::move(exitProgram);
+}
+
+void FrmTray::load()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    AddTrayIcon();
+    if (m_services.keys)
+        m_services.keys->setWatching(hotKeyEnabled());
+    m_schedule->start();
+    // The first tick of the hot key: keys still held when a window closes count at once.
+    if (m_loaded)
+        TKeys_Timer();
+}
+
+void FrmTray::requestUnload()
+{
+    if (!m_loaded)
+        return;
+    m_loaded = false;
+    m_schedule->stop();
+    if (m_services.keys)
+        m_services.keys->setWatching(false);
+    removeTrayIcon();
+}
+
+QString FrmTray::tooltipText() const
+{
+    const QString text = QStringLiteral("Токбелл (назначено на ") +
+                         m_settings.holders.LMessageTime->caption() + QStringLiteral(")");
+    return text.left(kTooltipLength);
+}
+
+void FrmTray::AddTrayIcon()
+{
+    m_icon->setToolTip(tooltipText());
+    m_icon->show();
+}
+
+void FrmTray::removeTrayIcon()
+{
+    m_icon->hide();
+}
+
+void FrmTray::Form_MouseMove(int eventCode)
+{
+    if (!m_loaded)
+        return;
+    switch (eventCode) {
+    case WM_LBUTTONUP:
+    case WM_MBUTTONUP:
+        MnuOpenSettings_Click();
+        break;
+    case WM_RBUTTONUP:
+        m_menu->popup(QCursor::pos(), m_mnuOpenSettings);
+        break;
+    default:
+        break;
+    }
+}
+
+bool FrmTray::hotKeyEnabled() const
+{
+    return m_settings.holders.CHotKeys->value() != 0;
+}
+
+void FrmTray::TKeys_Timer()
+{
+    if (!m_loaded || !hotKeyEnabled() || !m_services.keys)
+        return;
+    KeyState &keys = *m_services.keys;
+    const bool control = keys.keyState(VK_CONTROL) != 0;
+    const bool shift = keys.keyState(VK_SHIFT) != 0;
+    const bool f1 = keys.keyState(VK_F1) != 0;
+    if (control && shift && f1)
+        MnuOpenSettings_Click();
+}
+
+void FrmTray::MnuOpenSettings_Click()
+{
+    if (!LoadSettings(m_settings))
+        return;
+    m_settingsForm->InitSettingsForm();
+    m_settingsForm->showModeless();
+    m_settingsForm->bringToForeground();
+    requestUnload();
+}
+
+void FrmTray::MnuShowMessage_Click()
+{
+    if (!LoadSettings(m_settings))
+        return;
+    m_messageForm->InitMessageForm();
+    m_messageForm->showModeless();
+    m_messageForm->bringToForeground();
+    requestUnload();
+}
+
+void FrmTray::MnuExit_Click()
+{
+    m_settingsForm->showModeless();
+    m_exitProgram();
+}
+
+}  // namespace tockbell

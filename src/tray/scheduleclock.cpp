@@ -1,0 +1,73 @@
+#include "tray/scheduleclock.h"
+
+#include "platform/clock.h"
+#include "platform/walltimer.h"
+
+#include <QRegularExpression>
+
+namespace tockbell {
+
+ScheduleClock::ScheduleClock(Clock &clock, WallTimer &timer, std::function<QString()> scheduledText,
+                             std::function<void()> onHit, QObject *parent)
+    : QObject(parent), m_clock(clock), m_timer(timer), m_scheduledText(std::move(scheduledText)),
+      m_onHit(std::move(onHit))
+{
+    connect(&m_timer, &WallTimer::fired, this, &ScheduleClock::look);
+    connect(&m_timer, &WallTimer::clockChanged, this, &ScheduleClock::look);
+}
+
+void ScheduleClock::start()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    look();
+}
+
+void ScheduleClock::stop()
+{
+    m_running = false;
+    m_timer.disarm();
+}
+
+void ScheduleClock::TTime_Timer()
+{
+    const QString now = formatTimeOfDay(m_clock.now().time());
+    if (now == m_scheduledText())
+        m_onHit();
+}
+
+void ScheduleClock::look()
+{
+    if (!m_running)
+        return;
+    TTime_Timer();
+    // The hit stops the clock (the tray is unloaded); otherwise sleep until the next chance.
+    if (!m_running)
+        return;
+    if (const auto wake = nextWake(m_clock.now(), m_scheduledText()))
+        m_timer.armAt(*wake);
+    else
+        m_timer.armAt(m_clock.now().addSecs(3600));
+}
+
+std::optional<QDateTime> ScheduleClock::nextWake(const QDateTime &now, const QString &scheduled)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^([01][0-9]|2[0-3]):([0-5][0-9]):([0-5][0-9])$"));
+    const QRegularExpressionMatch match = form.match(scheduled);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QTime target(match.captured(1).toInt(), match.captured(2).toInt(),
+                       match.captured(3).toInt());
+    const QDateTime limit = now.addSecs(3600);
+    // A time that falls into the gap of a daylight-saving change does not exist that day.
+    for (int day = 0; day <= 2; ++day) {
+        const QDateTime candidate(now.date().addDays(day), target, now.timeSpec());
+        if (candidate.isValid() && candidate.time() == target && candidate > now)
+            return candidate < limit ? candidate : limit;
+    }
+    return limit;
+}
+
+}  // namespace tockbell

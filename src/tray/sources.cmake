@@ -1,0 +1,5 @@
+target_sources(tockbell_core PRIVATE
+    tray/frmtray.cpp
+    tray/programicon.cpp
+    tray/scheduleclock.cpp
+)
