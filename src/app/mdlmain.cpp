@@ -3,6 +3,7 @@
 #include "app/program.h"
 #include "app/stylexp.h"
 #include "platform/clock.h"
+#include "platform/displaycheck.h"
 #include "platform/messagebox.h"
 #include "platform/processcontrol.h"
 #include "platform/pulsesoundplayer.h"
@@ -18,16 +19,6 @@
 #include <memory>
 
 namespace tockbell {
-namespace {
-
-// Windows cannot place themselves or stay on top on Wayland; under XWayland they can.
-void preferX11()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-}
-
-}  // namespace
 
 QString argumentText(int argc, char *argv[])
 {
@@ -46,7 +37,11 @@ int Main(int argc, char *argv[])
     if (!instance.tryAcquire())
         return 0;
 
-    preferX11();
+    const QString noDisplay = choosePlatform();
+    if (!noDisplay.isEmpty()) {
+        std::fprintf(stderr, "%s\n", noDisplay.toLocal8Bit().constData());
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tockbell"));
     QApplication::setApplicationDisplayName(QStringLiteral("Токбелл"));

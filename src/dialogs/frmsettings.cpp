@@ -1,24 +1,50 @@
 #include "dialogs/frmsettings.h"
 
+#include "dialogs/frmabout.h"
+#include "dialogs/frminput.h"
+#include "dialogs/linkmouse.h"
 #include "platform/checkbox.h"
 #include "platform/colorbox.h"
+#include "platform/commondialog.h"
 #include "platform/label.h"
 #include "platform/mdlgeneral.h"
 #include "platform/syscolor.h"
 #include "platform/twips.h"
 #include "settings/settingsio.h"
+#include "tray/programicon.h"
 #include "tray/trayactions.h"
 
+#include <QGroupBox>
 #include <QPushButton>
+#include <QShowEvent>
 
 namespace tockbell {
+namespace {
+
+void place(QWidget *w, QWidget *parent, int left, int top, int width, int height)
+{
+    w->setParent(parent);
+    w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
+                   twipsToPixels(height));
+}
+
+// Rows and check boxes inside a frame, frame-relative.
+constexpr int kCaptionLeft = 240;
+constexpr int kValueLeft = 1800;
+constexpr int kEditorLeft = 5520 - 240;
+constexpr int kRowHeight = 255;
+constexpr int kCheckWidth = 5655;
+
+}  // namespace
 
 FrmSettings::FrmSettings(TrayActions &tray, SettingsContext &settings, const Services &services)
     : Form(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_tray(tray), m_settings(settings), m_services(services)
+      CDlg(std::make_unique<CommonDialog>(this)), m_tray(tray), m_settings(settings),
+      m_services(services)
 {
     setWindowTitle(QStringLiteral("Параметры токбелла"));
+    setWindowIcon(settingsIcon());
     setClientSizeTwips(6600, 6840);
     buildControls();
     markLoaded();
@@ -28,48 +54,99 @@ FrmSettings::~FrmSettings() = default;
 
 void FrmSettings::buildControls()
 {
-    auto place = [this](QWidget *w, int left, int top, int width, int height) {
-        w->setParent(this);
-        w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
-                       twipsToPixels(height));
+    FMessage = new QGroupBox(QStringLiteral("Сообщение"));
+    place(FMessage, this, 240, 240, 6135, 4215);
+    FProgram = new QGroupBox(QStringLiteral("Программа"));
+    place(FProgram, this, 240, 4560, 6135, 1455);
+
+    auto row = [this](int top, const QString &caption, QWidget *holder, int holderWidth,
+                      QPushButton *&editor) {
+        place(new Label(caption), FMessage, kCaptionLeft, top, kValueLeft - kCaptionLeft,
+              kRowHeight);
+        place(holder, FMessage, kValueLeft, top, holderWidth, kRowHeight);
+        editor = new QPushButton(QStringLiteral("..."));
+        place(editor, FMessage, kEditorLeft, top, 615, kRowHeight);
     };
     LCaptionString = new Label(QStringLiteral("#"));
-    place(LCaptionString, 2040, 600, 2535, 255);
+    row(360, QStringLiteral("Текст заголовка:"), LCaptionString, 2535, CmdEnterCaptionString);
     LMessageString = new Label(QStringLiteral("#"));
-    place(LMessageString, 2040, 960, 2535, 255);
+    row(720, QStringLiteral("Текст сообщения:"), LMessageString, 2535, CmdEnterMessageString);
     PFormColor = new ColorBox;
-    place(PFormColor, 2040, 1320, 615, 255);
+    row(1080, QStringLiteral("Фон окна:"), PFormColor, 615, CmdBrowseFormColor);
     PMessageColor = new ColorBox;
-    place(PMessageColor, 2040, 1680, 615, 255);
+    row(1440, QStringLiteral("Фон сообщения:"), PMessageColor, 615, CmdBrowseMessageColor);
     LFontName = new Label(QStringLiteral("#"));
-    place(LFontName, 2040, 2040, 2535, 255);
+    row(1800, QStringLiteral("Шрифт сообщения:"), LFontName, 2535, CmdBrowseFont);
     LSoundString = new Label(QStringLiteral("#"));
-    place(LSoundString, 2040, 2400, 2535, 255);
+    row(2160, QStringLiteral("Аудио файл:"), LSoundString, 2535, CmdBrowseSoundString);
     LMessageTime = new Label(QStringLiteral("#"));
-    place(LMessageTime, 2040, 2760, 2535, 255);
-    CPlaySound = new CheckBox(QStringLiteral("&Воспроизводить звук при показе сообщения"));
-    place(CPlaySound, 480, 3240, 5655, 255);
-    CTransEffect = new CheckBox(QStringLiteral("&Использовать эффект полупрозрачности окна"));
-    place(CTransEffect, 480, 3600, 5655, 255);
-    CRoundedEffect = new CheckBox(QStringLiteral("И&спользовать эффект закругления углов"));
-    place(CRoundedEffect, 480, 3960, 5655, 255);
-    CAlwaysOnTop = new CheckBox(QStringLiteral("&Установить все окна поверх остальных"));
-    place(CAlwaysOnTop, 480, 4920, 5655, 255);
-    CHotKeys = new CheckBox(QStringLiteral("&Реагировать на горячие клавиши (Ctrl+Shift+F1)"));
-    place(CHotKeys, 480, 5280, 5655, 255);
-    LAbout = new Label(QStringLiteral("Просмотреть сведения об этой программе..."));
-    place(LAbout, 480, 5640, 5655, 255);
+    row(2520, QStringLiteral("Время показа:"), LMessageTime, 2535, CmdEnterMessageTime);
 
-    auto *cmdTest = new QPushButton(QStringLiteral("&Показать..."));
-    place(cmdTest, 240, 6360, 1215, 375);
-    auto *cmdOK = new QPushButton(QStringLiteral("&ОК"));
-    place(cmdOK, 3840, 6360, 1215, 375);
-    auto *cmdCancel = new QPushButton(QStringLiteral("От&мена"));
-    place(cmdCancel, 5160, 6360, 1215, 375);
-    cmdOK->setDefault(true);
-    connect(cmdOK, &QPushButton::clicked, this, &FrmSettings::CmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &FrmSettings::CmdCancel_Click);
-    connect(cmdTest, &QPushButton::clicked, this, &FrmSettings::CmdTest_Click);
+    CPlaySound = new CheckBox(QStringLiteral("&Воспроизводить звук при показе сообщения"));
+    place(CPlaySound, FMessage, kCaptionLeft, 3000, kCheckWidth, kRowHeight);
+    CTransEffect = new CheckBox(QStringLiteral("&Использовать эффект полупрозрачности окна"));
+    place(CTransEffect, FMessage, kCaptionLeft, 3360, kCheckWidth, kRowHeight);
+    CRoundedEffect = new CheckBox(QStringLiteral("И&спользовать эффект закругления углов"));
+    place(CRoundedEffect, FMessage, kCaptionLeft, 3720, kCheckWidth, kRowHeight);
+
+    CAlwaysOnTop = new CheckBox(QStringLiteral("&Установить все окна поверх остальных"));
+    place(CAlwaysOnTop, FProgram, kCaptionLeft, 360, kCheckWidth, kRowHeight);
+    CHotKeys = new CheckBox(QStringLiteral("&Реагировать на горячие клавиши (Ctrl+Shift+F1)"));
+    place(CHotKeys, FProgram, kCaptionLeft, 720, kCheckWidth, kRowHeight);
+    LAbout = new Label(QStringLiteral("Просмотреть сведения об этой программе..."));
+    place(LAbout, FProgram, kCaptionLeft, 1080, kCheckWidth, kRowHeight);
+    new LinkMouse(
+        LAbout, [this] { LAbout_MouseDown(); }, [this] { LAbout_MouseUp(); },
+        [this] { LAbout_Click(); });
+
+    CmdTest = new QPushButton(QStringLiteral("&Показать..."));
+    place(CmdTest, this, 240, 6360, 1215, 375);
+    CmdOK = new QPushButton(QStringLiteral("&ОК"));
+    place(CmdOK, this, 3840, 6360, 1215, 375);
+    CmdCancel = new QPushButton(QStringLiteral("От&мена"));
+    place(CmdCancel, this, 5160, 6360, 1215, 375);
+
+    // Enter is OK wherever the focus is: no other button takes it over when focused.
+    CmdOK->setDefault(true);
+    const QList<QWidget *> order = {CmdOK,
+                                    CmdCancel,
+                                    CmdTest,
+                                    CmdEnterCaptionString,
+                                    CmdEnterMessageString,
+                                    CmdBrowseFormColor,
+                                    CmdBrowseMessageColor,
+                                    CmdBrowseFont,
+                                    CmdBrowseSoundString,
+                                    CmdEnterMessageTime,
+                                    CPlaySound,
+                                    CTransEffect,
+                                    CRoundedEffect,
+                                    CAlwaysOnTop,
+                                    CHotKeys};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order[i], order[i + 1]);
+    for (QWidget *w : order) {
+        if (auto *button = qobject_cast<QPushButton *>(w); button && button != CmdOK)
+            button->setAutoDefault(false);
+    }
+    CmdOK->setFocus();
+
+    connect(CmdOK, &QPushButton::clicked, this, &FrmSettings::CmdOK_Click);
+    connect(CmdCancel, &QPushButton::clicked, this, &FrmSettings::CmdCancel_Click);
+    connect(CmdTest, &QPushButton::clicked, this, &FrmSettings::CmdTest_Click);
+    connect(CmdEnterCaptionString, &QPushButton::clicked, this,
+            &FrmSettings::CmdEnterCaptionString_Click);
+    connect(CmdEnterMessageString, &QPushButton::clicked, this,
+            &FrmSettings::CmdEnterMessageString_Click);
+    connect(CmdBrowseFormColor, &QPushButton::clicked, this,
+            &FrmSettings::CmdBrowseFormColor_Click);
+    connect(CmdBrowseMessageColor, &QPushButton::clicked, this,
+            &FrmSettings::CmdBrowseMessageColor_Click);
+    connect(CmdBrowseFont, &QPushButton::clicked, this, &FrmSettings::CmdBrowseFont_Click);
+    connect(CmdBrowseSoundString, &QPushButton::clicked, this,
+            &FrmSettings::CmdBrowseSoundString_Click);
+    connect(CmdEnterMessageTime, &QPushButton::clicked, this,
+            &FrmSettings::CmdEnterMessageTime_Click);
     connect(CAlwaysOnTop, &CheckBox::valueClicked, this, &FrmSettings::CAlwaysOnTop_Click);
 }
 
@@ -88,12 +165,38 @@ void FrmSettings::fillHolders(SettingsHolders &holders)
     holders.CRoundedEffect = CRoundedEffect;
 }
 
+FrmInput &FrmSettings::frmInput()
+{
+    if (!m_frmInput)
+        m_frmInput = new FrmInput(this, [this] { return std::int32_t(CAlwaysOnTop->value()); });
+    return *m_frmInput;
+}
+
+FrmAbout &FrmSettings::frmAbout()
+{
+    if (!m_frmAbout)
+        m_frmAbout = new FrmAbout(
+            this, [this] { return std::int32_t(CAlwaysOnTop->value()); }, m_services);
+    return *m_frmAbout;
+}
+
+Form *FrmSettings::frmInputIfCreated() const
+{
+    return m_frmInput;
+}
+
+Form *FrmSettings::frmAboutIfCreated() const
+{
+    return m_frmAbout;
+}
+
 void FrmSettings::InitSettingsForm()
 {
     LFontName->setCaption(
         m_settings.holders.program->MessageFont[FontNameElement].toText(m_settings.locale));
     LAbout->setForeColor(GetSysColor(COLOR_HIGHLIGHT));
     SetTopMost(this, CAlwaysOnTop->value());
+    CmdOK->setFocus();
 }
 
 void FrmSettings::CmdOK_Click()
@@ -119,11 +222,134 @@ void FrmSettings::CAlwaysOnTop_Click()
     SetTopMost(this, CAlwaysOnTop->value());
 }
 
+void FrmSettings::LAbout_MouseDown()
+{
+    LAbout->setForeColor(GetSysColor(COLOR_WINDOW));
+}
+
+void FrmSettings::LAbout_MouseUp()
+{
+    LAbout->setForeColor(GetSysColor(COLOR_HIGHLIGHT));
+}
+
+void FrmSettings::LAbout_Click()
+{
+    frmAbout().showModal();
+}
+
 void FrmSettings::formUnload(bool &cancel)
 {
     hide();
     m_tray.loadTray();
     cancel = true;
+}
+
+void FrmSettings::showEvent(QShowEvent *event)
+{
+    // QDialog centres a window on every showing until it counts as placed; this one is
+    // centred once and then stays where the user moves it.
+    Form::showEvent(event);
+    if (!event->spontaneous())
+        setAttribute(Qt::WA_Moved, true);
+}
+
+void FrmSettings::editText(Label *holder, const QString &formCaption, const QString &taskCaption,
+                           int maxLength)
+{
+    FrmInput &input = frmInput();
+    input.iFormCaption = formCaption;
+    input.iTaskCaption = taskCaption;
+    input.iMaxLength = maxLength;
+    input.iInString = holder->caption();
+    input.showModal();
+    if (!input.iCancelError)
+        holder->setCaption(input.iOutString);
+}
+
+void FrmSettings::CmdEnterCaptionString_Click()
+{
+    editText(LCaptionString, QStringLiteral("Текст заголовка"),
+             QStringLiteral("Введите текст заголовка сообщения:"), 40);
+}
+
+void FrmSettings::CmdEnterMessageString_Click()
+{
+    editText(LMessageString, QStringLiteral("Текст сообщения"),
+             QStringLiteral("Введите текст сообщения:"), 255);
+}
+
+void FrmSettings::CmdEnterMessageTime_Click()
+{
+    editText(LMessageTime, QStringLiteral("Время показа"),
+             QStringLiteral("Введите время показа сообщения:"), 8);
+}
+
+void FrmSettings::editColor(ColorBox *holder)
+{
+    CDlg->Flags = CommonDialog::CC_RGBINIT | CommonDialog::CC_FULLOPEN;
+    CDlg->Color = holder->backColor();
+    if (!CDlg->ShowColor())
+        return;
+    holder->setBackColor(CDlg->Color);
+}
+
+void FrmSettings::CmdBrowseFormColor_Click()
+{
+    editColor(PFormColor);
+}
+
+void FrmSettings::CmdBrowseMessageColor_Click()
+{
+    editColor(PMessageColor);
+}
+
+void FrmSettings::CmdBrowseFont_Click()
+{
+    MessageFontRecord &font = m_settings.holders.program->MessageFont;
+    const QLocale &locale = m_settings.locale;
+    const auto color = font[FontColorElement].toInt32(locale);
+    if (!color)
+        return;
+    CDlg->Color = RgbValue(*color);
+    CDlg->FontName = font[FontNameElement].toText(locale);
+    const auto size = font[FontSizeElement].toReal(locale);
+    if (!size)
+        return;
+    CDlg->FontSize = *size;
+    bool *const flags[] = {&CDlg->FontBold, &CDlg->FontItalic, &CDlg->FontUnderline,
+                           &CDlg->FontStrikethru};
+    for (int i = 0; i < 4; ++i) {
+        const auto flag = font[FontBoldElement + i].toBool(locale);
+        if (!flag)
+            return;
+        *flags[i] = *flag;
+    }
+    CDlg->Flags =
+        CommonDialog::CF_SCREENFONTS | CommonDialog::CF_PRINTERFONTS | CommonDialog::CF_EFFECTS;
+    if (!CDlg->ShowFont())
+        return;
+
+    font[FontColorElement] = std::int32_t(CDlg->Color);
+    font[FontNameElement] = CDlg->FontName;
+    font[FontSizeElement] = CDlg->FontSize;
+    font[FontBoldElement] = CDlg->FontBold;
+    font[FontItalicElement] = CDlg->FontItalic;
+    font[FontUnderlineElement] = CDlg->FontUnderline;
+    font[FontStrikethruElement] = CDlg->FontStrikethru;
+    LFontName->setCaption(CDlg->FontName);
+}
+
+void FrmSettings::CmdBrowseSoundString_Click()
+{
+    CDlg->DialogTitle = QStringLiteral("Открытие звукового файла");
+    CDlg->FileName = QStringLiteral("*.wav");
+    CDlg->Filter = QStringLiteral("Windows Audio|*.wav|Все файлы|*.*");
+    CDlg->Flags = CommonDialog::OFN_HIDEREADONLY | CommonDialog::OFN_FILEMUSTEXIST |
+                  CommonDialog::OFN_LONGNAMES;
+    if (!CDlg->ShowOpen())
+        return;
+    if (!CDlg->FileName.isEmpty())
+        LSoundString->setCaption(CDlg->FileName);
 }
 
 }  // namespace tockbell

@@ -4,10 +4,18 @@
 #include "platform/services.h"
 #include "settings/holders.h"
 
+#include <memory>
+
+class QGroupBox;
+class QPushButton;
+
 namespace tockbell {
 
 class CheckBox;
 class ColorBox;
+class CommonDialog;
+class FrmAbout;
+class FrmInput;
 class Label;
 class TrayActions;
 struct SettingsContext;
@@ -28,10 +36,25 @@ public:
     void CmdCancel_Click();
     void CmdTest_Click();
     void CAlwaysOnTop_Click();
+    void LAbout_Click();
+    void LAbout_MouseDown();
+    void LAbout_MouseUp();
 
-    // The modal windows it owns; null until first used.
-    Form *frmInputIfCreated() const { return m_frmInput; }
-    Form *frmAboutIfCreated() const { return m_frmAbout; }
+    // The value editors: each changes only its live holder.
+    void CmdEnterCaptionString_Click();
+    void CmdEnterMessageString_Click();
+    void CmdEnterMessageTime_Click();
+    void CmdBrowseFormColor_Click();
+    void CmdBrowseMessageColor_Click();
+    void CmdBrowseFont_Click();
+    void CmdBrowseSoundString_Click();
+
+    // The modal windows it owns, created on first use.
+    FrmInput &frmInput();
+    FrmAbout &frmAbout();
+    // Null until first used.
+    Form *frmInputIfCreated() const;
+    Form *frmAboutIfCreated() const;
 
     Label *LCaptionString = nullptr;
     Label *LMessageString = nullptr;
@@ -47,17 +70,37 @@ public:
     CheckBox *CAlwaysOnTop = nullptr;
     CheckBox *CHotKeys = nullptr;
 
+    QGroupBox *FMessage = nullptr;
+    QGroupBox *FProgram = nullptr;
+    QPushButton *CmdOK = nullptr;
+    QPushButton *CmdCancel = nullptr;
+    QPushButton *CmdTest = nullptr;
+    QPushButton *CmdEnterCaptionString = nullptr;
+    QPushButton *CmdEnterMessageString = nullptr;
+    QPushButton *CmdBrowseFormColor = nullptr;
+    QPushButton *CmdBrowseMessageColor = nullptr;
+    QPushButton *CmdBrowseFont = nullptr;
+    QPushButton *CmdBrowseSoundString = nullptr;
+    QPushButton *CmdEnterMessageTime = nullptr;
+
+    // The colour, font and open-file dialogs of the editors.
+    std::unique_ptr<CommonDialog> CDlg;
+
 protected:
     void formUnload(bool &cancel) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildControls();
+    void editText(Label *holder, const QString &formCaption, const QString &taskCaption,
+                  int maxLength);
+    void editColor(ColorBox *holder);
 
     TrayActions &m_tray;
     SettingsContext &m_settings;
     Services m_services;
-    Form *m_frmInput = nullptr;
-    Form *m_frmAbout = nullptr;
+    FrmInput *m_frmInput = nullptr;
+    FrmAbout *m_frmAbout = nullptr;
 };
 
 }  // namespace tockbell

@@ -1,3 +1,6 @@
 target_sources(tockbell_core PRIVATE
+    dialogs/frmabout.cpp
+    dialogs/frminput.cpp
     dialogs/frmsettings.cpp
+    dialogs/linkmouse.cpp
 )

@@ -1,11 +1,46 @@
 #include "message/frmmessage.h"
 
+#include "message/messagepanel.h"
+#include "message/messageshape.h"
+#include "platform/checkbox.h"
+#include "platform/colorbox.h"
 #include "platform/label.h"
+#include "platform/mdlgeneral.h"
+#include "platform/mdlsound.h"
 #include "platform/twips.h"
 #include "settings/settingsio.h"
 #include "tray/trayactions.h"
 
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <algorithm>
+
 namespace tockbell {
+namespace {
+
+constexpr int kCornerSize = 48;
+
+// Laying out a megabyte in a label takes seconds at every repaint. No glyph is narrower than
+// a pixel, so a box shows at most (width + 1) characters on each of its lines (the extra one
+// for the line break): the label is handed that many, the holder keeps the whole text.
+QString visiblePart(const QString &text, const QLabel &label)
+{
+    const int lineSpacing = std::max(1, QFontMetrics(label.font()).lineSpacing());
+    const qsizetype lines = label.height() / lineSpacing + 1;
+    const qsizetype limit = lines * (qsizetype(label.width()) + 1);
+    if (text.size() <= limit)
+        return text;
+    qsizetype cut = limit;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut);
+}
+
+} // namespace
 
 FrmMessage::FrmMessage(TrayActions &tray, SettingsContext &settings, const Services &services)
     : Form(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_tray(tray), m_settings(settings),
@@ -17,15 +52,36 @@ FrmMessage::FrmMessage(TrayActions &tray, SettingsContext &settings, const Servi
         w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
                        twipsToPixels(height));
     };
+    auto picture = [&](QStyle::StandardPixmap which, int left, bool visible) {
+        auto *image = new QLabel;
+        image->setPixmap(style()->standardIcon(which, nullptr, this).pixmap(16, 16));
+        place(image, left, 240, 240, 240);
+        image->setVisible(visible);
+        return image;
+    };
+
+    IMessageIcon = picture(QStyle::SP_MessageBoxInformation, 240, true);
     LMessageCaption = new Label(QStringLiteral("#"));
     QFont captionFont(QStringLiteral("Arial"));
     captionFont.setPointSizeF(9);
     LMessageCaption->setFont(captionFont);
     LMessageCaption->setCharset(204);
+    LMessageCaption->setForeColor(fromQColor(palette().color(QPalette::ButtonText)));
     place(LMessageCaption, 600, 240, 3735, 255);
+    SMessage = new MessagePanel;
+    place(SMessage, 240, 720, 4095, 2535);
     LMessage = new Label(QStringLiteral("#"));
     LMessage->setWordWrap(true);
     place(LMessage, 360, 840, 3855, 2295);
+    LMessage->installEventFilter(this);
+    ICritical = picture(QStyle::SP_MessageBoxCritical, 3000, false);
+    IExclamation = picture(QStyle::SP_MessageBoxWarning, 3360, false);
+    IQuestion = picture(QStyle::SP_MessageBoxQuestion, 3720, false);
+    IInformation = picture(QStyle::SP_MessageBoxInformation, 4080, false);
+
+    const QSize size = outlineSizePixels(scaleWidthTwips(), scaleHeightTwips());
+    m_surface = QImage(size, QImage::Format_RGB32);
+    setBackColor(fromQColor(palette().color(QPalette::Window)));
     markLoaded();
 }
 
@@ -38,10 +94,78 @@ void FrmMessage::fillHolders(SettingsHolders &holders)
     holders.LMessageCaption = LMessageCaption;
 }
 
+void FrmMessage::clearSurface()
+{
+    m_surface.fill(toQColor(m_backColor));
+}
+
+// As with the classic window, a new background colour erases what was drawn.
+void FrmMessage::setBackColor(RgbValue color)
+{
+    m_backColor = color;
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, toQColor(color));
+    setPalette(pal);
+    clearSurface();
+}
+
 void FrmMessage::InitMessageForm()
 {
-    LMessageCaption->setCaption(m_settings.holders.LCaptionString->caption());
-    LMessage->setCaption(m_settings.holders.LMessageString->caption());
+    const SettingsHolders &h = m_settings.holders;
+    const ProgramSettings &program = *h.program;
+
+    clearSurface();
+    setBackColor(h.PFormColor->backColor());
+
+    const bool rounded = h.CRoundedEffect->value() != 0;
+    const int corner = rounded ? kCornerSize : 0;
+    SMessage->setForm(rounded ? MessagePanel::Form::RoundedRectangle
+                              : MessagePanel::Form::Rectangle);
+
+    const QSize size = outlineSizePixels(scaleWidthTwips(), scaleHeightTwips());
+    const QRegion outline = roundRectRegion(size.width(), size.height(), corner);
+    paintFrame(m_surface, outline, toQColor(RgbValue(program.FrameColor)));
+    setMask(outline);
+
+    LMessageCaption->setCaption(visiblePart(h.LCaptionString->caption(), *LMessageCaption));
+    LMessage->setCaption(visiblePart(h.LMessageString->caption(), *LMessage));
+    SMessage->setFillColor(h.PMessageColor->backColor());
+
+    switch (program.MessageIcon) {
+    case 0:
+        IMessageIcon->setPixmap(QPixmap());
+        break;
+    case 1:
+        IMessageIcon->setPixmap(ICritical->pixmap());
+        break;
+    case 2:
+        IMessageIcon->setPixmap(IExclamation->pixmap());
+        break;
+    case 3:
+        IMessageIcon->setPixmap(IQuestion->pixmap());
+        break;
+    case 4:
+        IMessageIcon->setPixmap(IInformation->pixmap());
+        break;
+    default:
+        break;
+    }
+
+    SetTopMost(this, h.CAlwaysOnTop->value());
+    ApplyTransparency(program.TransparencyLevel, h.CTransEffect->value() != 0);
+    PlaySoundFile(*m_services.sound, h.LSoundString->caption(), false, h.CPlaySound->value());
+    update();
+}
+
+bool FrmMessage::ApplyTransparency(std::int32_t level, bool on)
+{
+    m_layered = true;
+    if (!on)
+        level = 255;
+    if (level < 0 || level > 255)
+        return false;
+    setWindowOpacity(level / 255.0);
+    return true;
 }
 
 void FrmMessage::formUnload(bool &cancel)
@@ -51,4 +175,80 @@ void FrmMessage::formUnload(bool &cancel)
     cancel = true;
 }
 
-}  // namespace tockbell
+bool FrmMessage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != LMessage)
+        return Form::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        LMessage_MouseDown(mouse->button(), mouse->position());
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        LMessage_MouseMove(mouse->buttons(), mouse->position());
+        return true;
+    }
+    default:
+        return Form::eventFilter(watched, event);
+    }
+}
+
+void FrmMessage::LMessage_MouseDown(Qt::MouseButton button, const QPointF &pos)
+{
+    switch (button) {
+    case Qt::LeftButton:
+        m_dragX = float(pixelsToTwips(pos.x()));
+        m_dragY = float(pixelsToTwips(pos.y()));
+        break;
+    case Qt::RightButton:
+        SaveSettings(m_settings);
+        requestUnload();
+        break;
+    case Qt::MiddleButton:
+        SaveSettings(m_settings);
+        requestUnload();
+        m_tray.MnuOpenSettings_Click();
+        break;
+    default:
+        break;
+    }
+}
+
+void FrmMessage::LMessage_MouseMove(Qt::MouseButtons buttons, const QPointF &pos)
+{
+    if (buttons != Qt::LeftButton)
+        return;
+    const double left = double(leftTwips()) - double(m_dragX) + pixelsToTwips(pos.x());
+    const double top = double(topTwips()) - double(m_dragY) + pixelsToTwips(pos.y());
+    moveTwips(float(left), float(top));
+}
+
+void FrmMessage::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        SaveSettings(m_settings);
+        requestUnload();
+        break;
+    case Qt::Key_Backspace:
+        requestUnload();
+        break;
+    default:
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void FrmMessage::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.drawImage(0, 0, m_surface);
+}
+
+} // namespace tockbell

@@ -2,11 +2,18 @@
 
 #include "platform/form.h"
 #include "platform/services.h"
+#include "platform/syscolor.h"
 #include "settings/holders.h"
+
+#include <QImage>
+#include <cstdint>
+
+class QLabel;
 
 namespace tockbell {
 
 class Label;
+class MessagePanel;
 class TrayActions;
 struct SettingsContext;
 
@@ -23,16 +30,47 @@ public:
     // Composes the window from the settings; does not show, hide or move it.
     void InitMessageForm();
 
+    // Alpha is level when on, 255 when off. A level outside 0..255 sets no alpha (the previous
+    // one stays) and gives false.
+    bool ApplyTransparency(std::int32_t level, bool on);
+    // From the first composition on.
+    bool isLayered() const { return m_layered; }
+
+    RgbValue backColor() const { return m_backColor; }
+    // What is drawn on the window (the frame), kept between repaints.
+    const QImage &surface() const { return m_surface; }
+
+    QLabel *IMessageIcon = nullptr;
     Label *LMessageCaption = nullptr;
+    MessagePanel *SMessage = nullptr;
     Label *LMessage = nullptr;
+    QLabel *ICritical = nullptr;
+    QLabel *IExclamation = nullptr;
+    QLabel *IQuestion = nullptr;
+    QLabel *IInformation = nullptr;
 
 protected:
     void formUnload(bool &cancel) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    // Only the window's own keys and buttons dismiss it; the dialog's Esc handling must not.
+    void reject() override {}
 
 private:
+    void clearSurface();
+    void setBackColor(RgbValue color);
+    void LMessage_MouseDown(Qt::MouseButton button, const QPointF &pos);
+    void LMessage_MouseMove(Qt::MouseButtons buttons, const QPointF &pos);
+
     TrayActions &m_tray;
     SettingsContext &m_settings;
     Services m_services;
+    QImage m_surface;
+    RgbValue m_backColor = 0;
+    bool m_layered = false;
+    float m_dragX = 0;
+    float m_dragY = 0;
 };
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -1,3 +1,5 @@
 target_sources(tockbell_core PRIVATE
     message/frmmessage.cpp
+    message/messagepanel.cpp
+    message/messageshape.cpp
 )

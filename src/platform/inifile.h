@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -28,19 +27,19 @@ public:
 
 private:
     struct Line {
-        QString raw;      // the line as read (without its line break), kept for foreign lines
-        QString section;  // the section this line belongs to
-        QString key;      // empty for lines that are not key lines; spelled as in the text
-        QString value;    // decoded
+        QString raw;     // the line as read (without its line break), kept for foreign lines
+        QString section; // the section this line belongs to
+        QString key;     // empty for lines that are not key lines; spelled as in the text
+        QString value;   // decoded
         bool isHeader = false;
     };
 
     static Line parseLine(QStringView text, const QString &section);
     static QString keyLine(const QString &key, const QString &value);
     std::ptrdiff_t find(const QString &section, const QString &key) const;
-    std::size_t insertionPoint(const QString &section) const;
+    std::optional<std::size_t> insertionPoint(const QString &section) const;
 
     std::vector<Line> m_lines;
 };
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -3,7 +3,6 @@
 #include "platform/inifile.h"
 
 #include <QString>
-
 #include <vector>
 
 namespace tockbell {
@@ -29,6 +28,8 @@ public:
 
     void save(const QString &section, const QString &key, const QString &value);
     void remove(const QString &section, const QString &key);
+    // The next commit starts from an empty file: everything not saved again is dropped.
+    void clear();
     // False when the file could not be written; the staged changes are dropped either way.
     bool commit();
 
@@ -40,12 +41,13 @@ private:
     struct Change {
         QString section;
         QString key;
-        std::optional<QString> value;  // empty: remove
+        std::optional<QString> value; // empty: remove
     };
 
     QString m_filePath;
     IniDocument m_snapshot;
     std::vector<Change> m_staged;
+    bool m_clearFirst = false;
 };
 
-}  // namespace tockbell
+} // namespace tockbell

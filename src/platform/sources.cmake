@@ -3,6 +3,7 @@ target_sources(tockbell_core PRIVATE
     platform/commondialog.cpp
     platform/clock.cpp
     platform/colorbox.cpp
+    platform/displaycheck.cpp
     platform/form.cpp
     platform/inifile.cpp
     platform/keystate.cpp

@@ -4,8 +4,6 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QPointer>
-
 #include <array>
 #include <cstring>
 
@@ -13,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 namespace tockbell {
 
@@ -55,6 +54,9 @@ int keyIndex(int virtualKey)
     }
 }
 
+// XISelectEvents keeps one mask per client, so the instances share the selection.
+int watchers = 0;
+
 Display *appDisplay()
 {
     auto *app = qGuiApp;
@@ -62,6 +64,14 @@ Display *appDisplay()
         return nullptr;
     auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->display() : nullptr;
+}
+
+// Xlib answers a request on a broken connection by exiting the process, so it is checked first.
+bool connectionBroken()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    return !connection || xcb_connection_has_error(connection) != 0;
 }
 
 } // namespace
@@ -78,7 +88,7 @@ struct X11KeyState::Impl final : QAbstractNativeEventFilter {
     bool filterInstalled = false;
 
     // The display is Qt's; once the application or its connection is gone it must not be used.
-    bool displayAlive() const { return display && appDisplay() == display; }
+    bool displayAlive() const { return display && appDisplay() == display && !connectionBroken(); }
 
     void mapKey(KeySym sym, Key key)
     {
@@ -171,7 +181,7 @@ std::unique_ptr<X11KeyState> X11KeyState::create(QObject *parent)
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return nullptr;
     Display *display = appDisplay();
-    if (!display)
+    if (!display || connectionBroken())
         return nullptr;
     int opcode = 0;
     int firstEvent = 0;
@@ -213,19 +223,22 @@ void X11KeyState::setWatching(bool on)
     if (on == d->watching)
         return;
     d->forget();
-    if (!d->displayAlive()) {
-        d->watching = false;
-        d->setFilter(false);
+    const bool alive = d->displayAlive();
+    if (on && !alive)
         return;
-    }
     d->watching = on;
     d->setFilter(on);
-    d->select(on);
+    watchers += on ? 1 : -1;
+    if (!alive)
+        return;
+    if (watchers == (on ? 1 : 0))
+        d->select(on);
     if (on)
         d->seed();
     XFlush(d->display);
 }
 
+// While not watching nothing is known about the keys, so every key reads as up.
 std::int16_t X11KeyState::keyState(int virtualKey)
 {
     const int key = keyIndex(virtualKey);

@@ -24,4 +24,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-}  // namespace tockbell
+} // namespace tockbell

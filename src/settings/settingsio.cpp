@@ -32,8 +32,10 @@ bool readIntoHolders(SettingsContext &context)
 
 void takeFailurePath(SettingsContext &context)
 {
-    // One bad value must not cost the user the texts they typed: keep the file as it was.
+    // One bad value must not cost the user the texts they typed: the file as it was is kept
+    // beside the new one, which then holds exactly the defaults.
     context.store->backupUnreadable();
+    context.store->clear();
     DeleteSettings(context);
     SetDefaultSettings(context.holders);
     SaveSettings(context);

@@ -63,7 +63,10 @@ std::optional<QDateTime> ScheduleClock::nextWake(const QDateTime &now, const QSt
     const QDateTime limit = now.addSecs(3600);
     // A time that falls into the gap of a daylight-saving change does not exist that day.
     for (int day = 0; day <= 2; ++day) {
-        const QDateTime candidate(now.date().addDays(day), target, now.timeSpec());
+        QDateTime candidate = now;  // keeps the time zone of the clock
+        candidate.setTime(QTime(0, 0));
+        candidate = candidate.addDays(day);
+        candidate.setTime(target);
         if (candidate.isValid() && candidate.time() == target && candidate > now)
             return candidate < limit ? candidate : limit;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/settingsstore.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace tockbell::test {

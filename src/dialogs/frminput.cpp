@@ -1,0 +1,106 @@
+#include "dialogs/frminput.h"
+
+#include "platform/label.h"
+#include "platform/mdlgeneral.h"
+#include "platform/twips.h"
+#include "tray/programicon.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace tockbell {
+namespace {
+
+// What a field without a limit of its own takes.
+constexpr int kUnlimitedLength = 32767;
+
+void place(QWidget *w, QWidget *parent, int left, int top, int width, int height)
+{
+    w->setParent(parent);
+    w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
+                   twipsToPixels(height));
+}
+
+}  // namespace
+
+FrmInput::FrmInput(QWidget *owner, std::function<std::int32_t()> alwaysOnTop)
+    : Form(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                      Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_alwaysOnTop(std::move(alwaysOnTop))
+{
+    setWindowIcon(settingsIcon());
+    setClientSizeTwips(4920, 1680);
+
+    LTask = new Label(QStringLiteral("#"));
+    place(LTask, this, 240, 240, 4455, 255);
+    TString = new QLineEdit(QStringLiteral("#"));
+    place(TString, this, 240, 600, 4455, 255);
+    CmdOK = new QPushButton(QStringLiteral("&ОК"));
+    place(CmdOK, this, 2160, 1200, 1215, 375);
+    CmdCancel = new QPushButton(QStringLiteral("От&мена"));
+    place(CmdCancel, this, 3480, 1200, 1215, 375);
+    CmdOK->setDefault(true);
+    // Enter is OK wherever the focus is; a focused Cancel is pressed with the space bar.
+    CmdCancel->setAutoDefault(false);
+
+    setTabOrder(TString, CmdOK);
+    setTabOrder(CmdOK, CmdCancel);
+
+    connect(CmdOK, &QPushButton::clicked, this, &FrmInput::CmdOK_Click);
+    connect(CmdCancel, &QPushButton::clicked, this, &FrmInput::CmdCancel_Click);
+    connect(TString, &QLineEdit::textChanged, this, &FrmInput::limitLength);
+}
+
+void FrmInput::limitLength()
+{
+    // An initial text longer than the limit stays whole; the field then takes no more
+    // characters until it is back within the limit. QLineEdit::setMaxLength would cut it.
+    const int limit = iMaxLength > 0 ? std::min<std::int32_t>(iMaxLength, kUnlimitedLength)
+                                     : kUnlimitedLength;
+    TString->setMaxLength(std::max(limit, int(TString->text().size())));
+}
+
+void FrmInput::formLoad()
+{
+    iOutString.clear();
+    iCancelError = false;
+    setWindowTitle(iFormCaption);
+    LTask->setCaption(iTaskCaption);
+    TString->setMaxLength(kUnlimitedLength);
+    TString->setText(iInString);
+    limitLength();
+    TString->setSelection(0, int(TString->text().size()));
+    TString->setFocus();
+}
+
+void FrmInput::formActivate()
+{
+    if (m_alwaysOnTop)
+        SetTopMost(this, m_alwaysOnTop());
+}
+
+void FrmInput::CmdOK_Click()
+{
+    requestUnload();
+}
+
+void FrmInput::CmdCancel_Click()
+{
+    iCancelError = true;
+    requestUnload();
+}
+
+void FrmInput::reject()
+{
+    CmdCancel_Click();
+}
+
+void FrmInput::formUnload(bool &cancel)
+{
+    Q_UNUSED(cancel);
+    iOutString = TString->text();
+}
+
+}  // namespace tockbell

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/form.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+
+namespace tockbell {
+
+class Label;
+
+// A one-line text prompt. The caller sets the i-properties, shows it modal and reads
+// iCancelError and iOutString after it has closed; the properties outlive each showing.
+class FrmInput : public Form {
+    Q_OBJECT
+public:
+    // alwaysOnTop gives the settings dialog's on-top check state at each activation.
+    FrmInput(QWidget *owner, std::function<std::int32_t()> alwaysOnTop);
+
+    QString iFormCaption;
+    QString iTaskCaption;
+    std::int32_t iMaxLength = 0;
+    QString iInString;
+    QString iOutString;
+    bool iCancelError = false;
+
+    void CmdOK_Click();
+    void CmdCancel_Click();
+
+    Label *LTask = nullptr;
+    QLineEdit *TString = nullptr;
+    QPushButton *CmdOK = nullptr;
+    QPushButton *CmdCancel = nullptr;
+
+protected:
+    void formLoad() override;
+    void formActivate() override;
+    void formUnload(bool &cancel) override;
+    void reject() override;
+
+private:
+    void limitLength();
+
+    std::function<std::int32_t()> m_alwaysOnTop;
+};
+
+}  // namespace tockbell

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace tockbell {
+
+// Chooses the window-system platform before Qt starts. Windows cannot place themselves or
+// stay on top on Wayland, so an X server (XWayland included) is preferred wherever there is
+// one; QT_QPA_PLATFORM set by the user is left alone. Empty when a platform was found,
+// otherwise a message that says what is missing.
+QString choosePlatform();
+
+}  // namespace tockbell

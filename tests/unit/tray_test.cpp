@@ -1,0 +1,271 @@
+#include "dialogs/frmsettings.h"
+#include "message/frmmessage.h"
+#include "platform/checkbox.h"
+#include "platform/keystate.h"
+#include "platform/label.h"
+#include "support/fakes.h"
+#include "tray/frmtray.h"
+#include "tray/scheduleclock.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace tockbell;
+using tockbell::test::ProgramFixture;
+
+namespace {
+
+struct TrayFixture : ProgramFixture {
+    TrayFixture()
+    {
+        startWithDefaults();
+        clock.setTime("09:00:00");
+        program().ProcessCommandLine(QString());
+    }
+    FrmTray &tray() { return program().tray(); }
+    bool settingsShown() { return program().settingsForm().isVisible(); }
+    bool messageShown() { return program().messageForm().isVisible(); }
+};
+
+TEST(Tray, LoadedMeansIconShownWithTooltipAndTimersRunning)
+{
+    TrayFixture fx;
+    EXPECT_TRUE(fx.tray().isLoaded());
+    EXPECT_TRUE(fx.tray().trayIcon()->isVisible());
+    EXPECT_EQ(fx.tray().trayIcon()->toolTip(), QStringLiteral("Токбелл (назначено на 12:00:00)"));
+    EXPECT_TRUE(fx.tray().scheduleClock().isRunning());
+    EXPECT_TRUE(fx.keys.watching);
+
+    fx.tray().load();  // a second load changes nothing
+    EXPECT_TRUE(fx.tray().isLoaded());
+
+    fx.tray().requestUnload();
+    EXPECT_FALSE(fx.tray().trayIcon()->isVisible());
+    EXPECT_FALSE(fx.tray().scheduleClock().isRunning());
+    EXPECT_FALSE(fx.wallTimer->armed.has_value());
+    EXPECT_FALSE(fx.keys.watching);
+}
+
+TEST(Tray, TooltipIsCutAtSixtyFourCharacters)
+{
+    TrayFixture fx;
+    fx.tray().requestUnload();
+    fx.program().settings().holders.LMessageTime->setCaption(QString(100, QLatin1Char('7')));
+    fx.tray().load();
+    const QString tip = fx.tray().trayIcon()->toolTip();
+    EXPECT_EQ(tip.size(), 64);
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("Токбелл (назначено на 777")));
+}
+
+TEST(Tray, MenuHasItsFourLinesWithTheDefaultEntryFirst)
+{
+    TrayFixture fx;
+    const QList<QAction *> actions = fx.tray().popupMenu()->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("&Открыть настройки"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("&Просмотреть сообщение"));
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[3]->text(), QStringLiteral("&Выйти"));
+    EXPECT_EQ(fx.tray().popupMenu()->defaultAction(), actions[0]);
+    EXPECT_EQ(fx.tray().trayIcon()->contextMenu(), fx.tray().popupMenu());
+}
+
+TEST(Tray, EventTable)
+{
+    struct Case {
+        int code;
+        bool opensSettings;
+    } cases[] = {
+        {FrmTray::WM_MOUSEMOVE, false},   {FrmTray::WM_LBUTTONDOWN, false},
+        {FrmTray::WM_LBUTTONUP, true},    {FrmTray::WM_LBUTTONDBLCLK, false},
+        {FrmTray::WM_RBUTTONDOWN, false}, {FrmTray::WM_MBUTTONDOWN, false},
+        {FrmTray::WM_MBUTTONUP, true},    {12345, false},
+    };
+    for (const Case &c : cases) {
+        TrayFixture fx;
+        fx.tray().Form_MouseMove(c.code);
+        EXPECT_EQ(fx.settingsShown(), c.opensSettings) << c.code;
+        EXPECT_EQ(fx.tray().isLoaded(), !c.opensSettings) << c.code;
+        EXPECT_FALSE(fx.messageShown());
+    }
+    TrayFixture fx;
+    fx.tray().Form_MouseMove(FrmTray::WM_RBUTTONUP);
+    EXPECT_TRUE(fx.tray().popupMenu()->isVisible());
+    EXPECT_TRUE(fx.tray().isLoaded());
+    fx.tray().popupMenu()->hide();
+}
+
+TEST(Tray, ActionsReloadTheStoreShowTheWindowAndUnloadTheTray)
+{
+    TrayFixture fx;
+    SettingsHolders &h = fx.program().settings().holders;
+    h.LCaptionString->setCaption("unsaved edit");
+
+    fx.tray().MnuShowMessage_Click();
+    EXPECT_TRUE(fx.messageShown());
+    EXPECT_FALSE(fx.tray().isLoaded());
+    EXPECT_FALSE(fx.tray().trayIcon()->isVisible());
+    EXPECT_EQ(h.LCaptionString->caption(), QStringLiteral("Текст в заголовке"))
+        << "the store is read again first";
+
+    fx.program().messageForm().requestUnload();
+    EXPECT_FALSE(fx.messageShown());
+    EXPECT_TRUE(fx.tray().isLoaded()) << "closing brings the tray back";
+
+    // From the command line there is no tray to unload.
+    fx.tray().requestUnload();
+    fx.tray().MnuOpenSettings_Click();
+    EXPECT_TRUE(fx.settingsShown());
+    EXPECT_FALSE(fx.tray().isLoaded());
+}
+
+TEST(Tray, TooltipShowsTheEditedTimeAfterTheDialogCloses)
+{
+    TrayFixture fx;
+    fx.tray().MnuOpenSettings_Click();
+    fx.program().settings().holders.LMessageTime->setCaption("07:30:00");
+    fx.program().settingsForm().CmdCancel_Click();
+    EXPECT_EQ(fx.tray().trayIcon()->toolTip(), QStringLiteral("Токбелл (назначено на 07:30:00)"));
+}
+
+TEST(Schedule, ShowsAtTheSetSecondOnceWhileOpen)
+{
+    TrayFixture fx;
+    ASSERT_TRUE(fx.wallTimer->armed.has_value());
+    EXPECT_EQ(fx.wallTimer->armed->time(), QTime(10, 0)) << "never asleep for more than an hour";
+
+    fx.clock.setTime("11:59:59", 999);
+    fx.wallTimer->fire();
+    EXPECT_FALSE(fx.messageShown());
+    EXPECT_EQ(fx.wallTimer->armed->time(), QTime(12, 0));
+
+    fx.clock.setTime("12:00:00");
+    fx.wallTimer->fire();
+    EXPECT_TRUE(fx.messageShown());
+    EXPECT_FALSE(fx.tray().isLoaded());
+    EXPECT_FALSE(fx.wallTimer->armed.has_value()) << "no schedule while the message is up";
+}
+
+TEST(Schedule, ClosingWithinTheSameSecondShowsItAgain)
+{
+    for (const auto &[closeAt, ms, again] :
+         {std::tuple{"12:00:00", 400, true}, std::tuple{"12:00:01", 0, false}}) {
+        TrayFixture fx;
+        fx.clock.setTime("12:00:00");
+        fx.wallTimer->fire();
+        ASSERT_TRUE(fx.messageShown());
+        fx.clock.setTime(closeAt, ms);
+        fx.program().messageForm().requestUnload();
+        EXPECT_EQ(fx.messageShown(), again) << closeAt;
+        EXPECT_EQ(fx.tray().isLoaded(), !again) << closeAt;
+    }
+}
+
+TEST(Schedule, ATimePassedWhileTheDialogIsOpenIsMissed)
+{
+    TrayFixture fx;
+    fx.clock.setTime("11:59:50");
+    fx.tray().MnuOpenSettings_Click();
+    fx.clock.setTime("12:00:10");
+    fx.program().settingsForm().CmdCancel_Click();
+    EXPECT_FALSE(fx.messageShown());
+    EXPECT_TRUE(fx.tray().isLoaded());
+    EXPECT_EQ(fx.wallTimer->armed->time(), QTime(13, 0, 10));
+}
+
+TEST(Schedule, OnlyExactTimeTextsEverMatch)
+{
+    for (const char *text : {"9:00:00", "24:00:00", "12:00:00 ", "", "12:00", "12:60:00", "12-00-00"}) {
+        EXPECT_FALSE(ScheduleClock::nextWake(QDateTime::currentDateTime(), text).has_value())
+            << text;
+        TrayFixture fx;
+        fx.tray().requestUnload();
+        fx.program().settings().holders.LMessageTime->setCaption(text);
+        fx.clock.setTime("09:00:00");
+        fx.tray().load();
+        fx.wallTimer->fire();
+        EXPECT_FALSE(fx.messageShown()) << text;
+    }
+}
+
+TEST(Schedule, ASetClockIsLookedAtAtOnce)
+{
+    TrayFixture fx;
+    fx.clock.setTime("12:00:00", 300);
+    fx.wallTimer->stepClock();
+    EXPECT_TRUE(fx.messageShown());
+}
+
+TEST(Schedule, NextWakeSkipsATimeThatDaylightSavingLeavesOut)
+{
+    const QTimeZone berlin("Europe/Berlin");
+    ASSERT_TRUE(berlin.isValid());
+    // On 2026-03-29 clocks go from 02:00 straight to 03:00.
+    const QDateTime evening(QDate(2026, 3, 28), QTime(23, 0), berlin);
+    QDateTime now = evening;
+    std::optional<QDateTime> wake;
+    for (int i = 0; i < 30; ++i) {
+        wake = ScheduleClock::nextWake(now, "02:30:00");
+        ASSERT_TRUE(wake.has_value());
+        if (wake->time() == QTime(2, 30))
+            break;
+        now = *wake;
+    }
+    EXPECT_EQ(wake->date(), QDate(2026, 3, 30));
+    EXPECT_EQ(wake->time(), QTime(2, 30));
+
+    const QDateTime before(QDate(2026, 3, 29), QTime(1, 59, 59), berlin);
+    const auto threeOClock = ScheduleClock::nextWake(before.addSecs(-1800), "03:00:00");
+    ASSERT_TRUE(threeOClock.has_value());
+    EXPECT_EQ(threeOClock->toMSecsSinceEpoch() - before.toMSecsSinceEpoch(), 1000)
+        << "03:00 comes one second after 01:59:59";
+}
+
+TEST(HotKey, OpensTheSettingsOnlyWithAllThreeKeys)
+{
+    {
+        TrayFixture fx;
+        fx.keys.press(VK_CONTROL);
+        fx.keys.press(VK_F1);
+        EXPECT_FALSE(fx.settingsShown()) << "Ctrl+F1 alone";
+        fx.keys.release(VK_CONTROL);
+        fx.keys.press(VK_SHIFT);
+        EXPECT_FALSE(fx.settingsShown()) << "Shift+F1 alone";
+        fx.keys.press(VK_CONTROL);
+        EXPECT_TRUE(fx.settingsShown());
+        EXPECT_FALSE(fx.tray().isLoaded());
+        EXPECT_FALSE(fx.keys.watching);
+
+        // Still held when the dialog closes: it opens again at the next look.
+        fx.program().settingsForm().CmdCancel_Click();
+        EXPECT_TRUE(fx.settingsShown());
+    }
+    {
+        TrayFixture fx;
+        fx.tray().requestUnload();
+        fx.program().settings().holders.CHotKeys->setValue(0);
+        fx.keys.queried.clear();
+        fx.tray().load();
+        EXPECT_FALSE(fx.keys.watching);
+        fx.keys.down = {{VK_CONTROL, true}, {VK_SHIFT, true}, {VK_F1, true}};
+        fx.tray().TKeys_Timer();
+        EXPECT_FALSE(fx.settingsShown());
+        EXPECT_TRUE(fx.keys.queried.empty()) << "no key is looked at";
+    }
+    {
+        TrayFixture fx;
+        fx.tray().requestUnload();
+        fx.program().settings().holders.CHotKeys->setValue(2);  // greyed counts as on
+        fx.tray().load();
+        fx.keys.queried.clear();
+        fx.keys.press(VK_F1);
+        EXPECT_EQ(fx.keys.queried, (std::vector<int>{VK_CONTROL, VK_SHIFT, VK_F1}))
+            << "all three keys are asked on every look";
+    }
+}
+
+}  // namespace
