@@ -20,6 +20,8 @@
 #   tray_icon_windows / tray_icon_count / wait_for_tray_icons N [TIMEOUT]
 #   tray_icon_present [PID]         an icon is docked (belonging to PID when given)
 #   wait_for_tray_icon [PID] [TIMEOUT]
+#   window_colour_count ID          distinct colours in the window (1: nothing drawn)
+#   wait_for_window_drawn ID [MIN] [TIMEOUT]   until it shows more than MIN colours
 # Timeouts are whole seconds.
 
 XSESSION_PIDS=()
@@ -340,5 +342,22 @@ wait_for_tray_icon() {
   until tray_icon_present "${1:-}"; do
     _expired && return 1
     sleep 0.05
+  done
+}
+
+# Distinct colours in a window's picture: 1 means nothing is drawn on its background.
+window_colour_count() {
+  local n
+  n=$(import -window "$1" png:- 2>/dev/null | identify -format '%k' - 2>/dev/null) || n=0
+  [[ $n =~ ^[0-9]+$ ]] || n=0
+  printf '%s\n' "$n"
+}
+
+# Waits until the window shows more than MIN distinct colours (default 4).
+wait_for_window_drawn() {
+  _deadline "${3:-10}"
+  until (($(window_colour_count "$1") > ${2:-4})); do
+    _expired && return 1
+    sleep 0.1
   done
 }

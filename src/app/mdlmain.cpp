@@ -44,7 +44,6 @@ int Main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tockbell"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Токбелл"));
     QApplication::setApplicationVersion(QStringLiteral(TOCKBELL_VERSION_TEXT));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(programIcon());

@@ -8,8 +8,10 @@
 #include "platform/twips.h"
 #include "tray/programicon.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 namespace tockbell {
 namespace {
@@ -21,7 +23,16 @@ void place(QWidget *w, QWidget *parent, int left, int top, int width, int height
                    twipsToPixels(height));
 }
 
-}  // namespace
+constexpr int kClientWidth = 4920;
+constexpr int kClientHeight = 2040;
+constexpr int kLineLeft = 1200;
+constexpr int kLineWidth = 3495;
+constexpr int kMailInfoWidth = 1575;
+constexpr int kMailLeft = 2760;
+constexpr int kMailWidth = 1215;
+constexpr int kOKLeft = 3480;
+
+} // namespace
 
 FrmAbout::FrmAbout(QWidget *owner, std::function<std::int32_t()> alwaysOnTop,
                    const Services &services)
@@ -30,24 +41,24 @@ FrmAbout::FrmAbout(QWidget *owner, std::function<std::int32_t()> alwaysOnTop,
       m_alwaysOnTop(std::move(alwaysOnTop)), m_services(services)
 {
     setWindowIcon(programIcon());
-    setClientSizeTwips(4920, 2040);
+    setClientSizeTwips(kClientWidth, kClientHeight);
 
     ILogo = new QLabel;
     ILogo->setPixmap(programIcon().pixmap(48));
     ILogo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     place(ILogo, this, 240, 240, 720, 720);
     LProgram = new Label(QStringLiteral("#"));
-    place(LProgram, this, 1200, 240, 3495, 255);
+    place(LProgram, this, kLineLeft, 240, kLineWidth, 255);
     LVersion = new Label(QStringLiteral("#"));
-    place(LVersion, this, 1200, 480, 3495, 255);
+    place(LVersion, this, kLineLeft, 480, kLineWidth, 255);
     LAutor = new Label(QStringLiteral("#"));
-    place(LAutor, this, 1200, 720, 3495, 255);
+    place(LAutor, this, kLineLeft, 720, kLineWidth, 255);
     LMailInfo = new Label(QStringLiteral("Электронная почта:"));
-    place(LMailInfo, this, 1200, 960, 1575, 255);
+    place(LMailInfo, this, kLineLeft, 960, kMailInfoWidth, 255);
     LMail = new Label(QString::fromUtf8(buildinfo::kContactEmail));
-    place(LMail, this, 2760, 960, 1215, 255);
+    place(LMail, this, kMailLeft, 960, kMailWidth, 255);
     CmdOK = new QPushButton(QStringLiteral("&ОК"));
-    place(CmdOK, this, 3480, 1560, 1215, 375);
+    place(CmdOK, this, kOKLeft, 1560, 1215, 375);
     CmdOK->setDefault(true);
     CmdOK->setFocus();
 
@@ -64,11 +75,45 @@ void FrmAbout::formLoad()
     LVersion->setCaption(QStringLiteral("Версия: %1.%2")
                              .arg(buildinfo::kVersionMajor)
                              .arg(buildinfo::kVersionMinor));
-    LAutor->setCaption(QStringLiteral("Автор программы: ") +
-                       QString::fromUtf8(buildinfo::kAuthor) + QStringLiteral(", ") +
-                       QString::fromUtf8(buildinfo::kYear));
+    LAutor->setCaption(QStringLiteral("Автор программы: ") + QString::fromUtf8(buildinfo::kAuthor) +
+                       QStringLiteral(", ") + QString::fromUtf8(buildinfo::kYear));
     LMail->setForeColor(GetSysColor(COLOR_HIGHLIGHT));
     CmdOK->setFocus();
+    fitLines();
+}
+
+void FrmAbout::fitLines()
+{
+    // The author and the address are release data, and desktop fonts are wider than the one
+    // the box was drawn for: the mail link follows its caption, and the box grows to the right
+    // rather than cut a line. Texts that fit keep the drawn layout.
+    auto textWidth = [](const Label *label) {
+        return label->fontMetrics().horizontalAdvance(label->text()) + 1;
+    };
+    const int left = twipsToPixels(kLineLeft);
+    const int designRight = twipsToPixels(kLineLeft + kLineWidth);
+    const int mailLeft =
+        std::max(twipsToPixels(kMailLeft),
+                 left + textWidth(LMailInfo) + LMailInfo->fontMetrics().horizontalAdvance(' '));
+    const int mailWidth = std::max(twipsToPixels(kMailWidth), textWidth(LMail));
+    const int right = std::max({designRight, left + textWidth(LProgram), left + textWidth(LVersion),
+                                left + textWidth(LAutor), mailLeft + mailWidth});
+    const int extra = right - designRight;
+
+    for (Label *line : {LProgram, LVersion, LAutor})
+        line->resize(right - left, line->height());
+    LMailInfo->resize(std::max(twipsToPixels(kMailInfoWidth), mailLeft - left),
+                      LMailInfo->height());
+    LMail->setGeometry(mailLeft, LMail->y(), mailWidth, LMail->height());
+    CmdOK->move(twipsToPixels(kOKLeft) + extra, CmdOK->y());
+    setClientSizeTwips(int(pixelsToTwips(twipsToPixels(kClientWidth) + extra)), kClientHeight);
+}
+
+void FrmAbout::changeEvent(QEvent *event)
+{
+    Form::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitLines();
 }
 
 void FrmAbout::formActivate()
@@ -102,4 +147,4 @@ void FrmAbout::LMail_Click()
     OpenDocument(QStringLiteral("mailto:") + LMail->caption(), this, m_services.openUrl);
 }
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -7,7 +7,6 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-
 #include <algorithm>
 
 namespace tockbell {
@@ -23,7 +22,7 @@ void place(QWidget *w, QWidget *parent, int left, int top, int width, int height
                    twipsToPixels(height));
 }
 
-}  // namespace
+} // namespace
 
 FrmInput::FrmInput(QWidget *owner, std::function<std::int32_t()> alwaysOnTop)
     : Form(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -57,8 +56,8 @@ void FrmInput::limitLength()
 {
     // An initial text longer than the limit stays whole; the field then takes no more
     // characters until it is back within the limit. QLineEdit::setMaxLength would cut it.
-    const int limit = iMaxLength > 0 ? std::min<std::int32_t>(iMaxLength, kUnlimitedLength)
-                                     : kUnlimitedLength;
+    const int limit =
+        iMaxLength > 0 ? std::min<std::int32_t>(iMaxLength, kUnlimitedLength) : kUnlimitedLength;
     TString->setMaxLength(std::max(limit, int(TString->text().size())));
 }
 
@@ -103,4 +102,4 @@ void FrmInput::formUnload(bool &cancel)
     iOutString = TString->text();
 }
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -3,7 +3,6 @@
 #include "platform/form.h"
 
 #include <QString>
-
 #include <cstdint>
 #include <functional>
 
@@ -49,4 +48,4 @@ private:
     std::function<std::int32_t()> m_alwaysOnTop;
 };
 
-}  // namespace tockbell
+} // namespace tockbell

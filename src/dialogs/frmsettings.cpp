@@ -14,9 +14,11 @@
 #include "tray/programicon.h"
 #include "tray/trayactions.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QShowEvent>
+#include <algorithm>
 
 namespace tockbell {
 namespace {
@@ -35,7 +37,7 @@ constexpr int kEditorLeft = 5520 - 240;
 constexpr int kRowHeight = 255;
 constexpr int kCheckWidth = 5655;
 
-}  // namespace
+} // namespace
 
 FrmSettings::FrmSettings(TrayActions &tray, SettingsContext &settings, const Services &services)
     : Form(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -61,9 +63,10 @@ void FrmSettings::buildControls()
 
     auto row = [this](int top, const QString &caption, QWidget *holder, int holderWidth,
                       QPushButton *&editor) {
-        place(new Label(caption), FMessage, kCaptionLeft, top, kValueLeft - kCaptionLeft,
-              kRowHeight);
+        auto *info = new Label(caption);
+        place(info, FMessage, kCaptionLeft, top, kValueLeft - kCaptionLeft, kRowHeight);
         place(holder, FMessage, kValueLeft, top, holderWidth, kRowHeight);
+        m_rows.push_back({info, holder, holderWidth});
         editor = new QPushButton(QStringLiteral("..."));
         place(editor, FMessage, kEditorLeft, top, 615, kRowHeight);
     };
@@ -148,6 +151,34 @@ void FrmSettings::buildControls()
     connect(CmdEnterMessageTime, &QPushButton::clicked, this,
             &FrmSettings::CmdEnterMessageTime_Click);
     connect(CAlwaysOnTop, &CheckBox::valueClicked, this, &FrmSettings::CAlwaysOnTop_Click);
+    fitCaptionColumn();
+}
+
+void FrmSettings::fitCaptionColumn()
+{
+    // The layout was drawn for a narrower font than desktops use here: when a row caption is
+    // wider than its column, the values move right into the free space before the "..."
+    // buttons, so that no caption is cut. With a narrow font the layout is the drawn one.
+    constexpr int kGap = 4;
+    int widest = 0;
+    for (const Row &r : m_rows)
+        widest = std::max(widest, r.caption->fontMetrics().horizontalAdvance(r.caption->text()));
+    const int captionLeft = twipsToPixels(kCaptionLeft);
+    const int editorLeft = twipsToPixels(kEditorLeft);
+    const int valueLeft = std::max(twipsToPixels(kValueLeft), captionLeft + widest + kGap);
+    for (const Row &r : m_rows) {
+        const int width =
+            std::max(0, std::min(twipsToPixels(r.holderWidth), editorLeft - kGap - valueLeft));
+        r.caption->resize(valueLeft - captionLeft, r.caption->height());
+        r.holder->setGeometry(valueLeft, r.holder->y(), width, r.holder->height());
+    }
+}
+
+void FrmSettings::changeEvent(QEvent *event)
+{
+    Form::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitCaptionColumn();
 }
 
 void FrmSettings::fillHolders(SettingsHolders &holders)
@@ -352,4 +383,4 @@ void FrmSettings::CmdBrowseSoundString_Click()
         LSoundString->setCaption(CDlg->FileName);
 }
 
-}  // namespace tockbell
+} // namespace tockbell

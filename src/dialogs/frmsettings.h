@@ -5,6 +5,7 @@
 #include "settings/holders.h"
 
 #include <memory>
+#include <vector>
 
 class QGroupBox;
 class QPushButton;
@@ -89,9 +90,11 @@ public:
 protected:
     void formUnload(bool &cancel) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildControls();
+    void fitCaptionColumn();
     void editText(Label *holder, const QString &formCaption, const QString &taskCaption,
                   int maxLength);
     void editColor(ColorBox *holder);
@@ -99,8 +102,14 @@ private:
     TrayActions &m_tray;
     SettingsContext &m_settings;
     Services m_services;
+    struct Row {
+        Label *caption;
+        QWidget *holder;
+        int holderWidth;
+    };
+    std::vector<Row> m_rows;
     FrmInput *m_frmInput = nullptr;
     FrmAbout *m_frmAbout = nullptr;
 };
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -43,4 +43,4 @@ bool LinkMouse::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-
 #include <functional>
 
 class QWidget;
@@ -27,4 +26,4 @@ private:
     bool m_leftPressed = false;
 };
 
-}  // namespace tockbell
+} // namespace tockbell

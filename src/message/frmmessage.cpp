@@ -46,6 +46,8 @@ FrmMessage::FrmMessage(TrayActions &tray, SettingsContext &settings, const Servi
     : Form(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_tray(tray), m_settings(settings),
       m_services(services)
 {
+    // Borderless, so the title is never drawn; window lists and screen readers show it.
+    setWindowTitle(QStringLiteral("Токбелл"));
     setClientSizeTwips(4560, 3480);
     auto place = [this](QWidget *w, int left, int top, int width, int height) {
         w->setParent(this);

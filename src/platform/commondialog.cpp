@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
-
 #include <cmath>
 
 namespace tockbell {
@@ -110,4 +109,4 @@ QStringList CommonDialog::qtNameFilters(const QString &filter)
     return result;
 }
 
-}  // namespace tockbell
+} // namespace tockbell

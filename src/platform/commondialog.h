@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 #include <functional>
 
@@ -70,4 +69,4 @@ private:
     Driver m_driver;
 };
 
-}  // namespace tockbell
+} // namespace tockbell

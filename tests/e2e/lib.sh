@@ -7,11 +7,12 @@
 #   start_tockbell /XYZ
 #   require_window "Токбелл"; box=$WINDOW_ID
 #   ...checks...
-# Call the check and require functions directly, never inside $(...): they count and may exit.
 #   e2e_finish
+# Call the check and require functions directly, never inside $(...): they count and may exit.
 #
 # Besides everything in scripts/lib/xsession.sh (wait_for_window, window_geometry, press_key,
-# wait_for_exit, tray_icon_count, tray_icon_present, ...), it gives:
+# type_text, click_window, wait_for_exit, tray_icon_count, tray_icon_present,
+# wait_for_window_drawn, ...), it gives:
 #   e2e_setup BIN                   private X session, HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR, TMPDIR
 #   start_tockbell [ARGS...]        start the binary in the background; sets TOCKBELL_PID
 #   stop_tockbell [PID]             end a (resident) instance
@@ -26,6 +27,7 @@
 #   require_window NAME [TIMEOUT]   wait for the window (its id in WINDOW_ID) or end the test as failed
 #   require_exit PID STATUS [TIMEOUT]
 #   abort MSG                       fail and end the test now
+#   describe_windows                list the managed windows (id, pid, geometry, title)
 #   e2e_finish                      print "e2e: N passed, M failed" and exit accordingly
 
 # shellcheck source=../../scripts/lib/xsession.sh
@@ -158,14 +160,25 @@ stop_tockbell() {
 require_window() {
   if ! WINDOW_ID=$(wait_for_window "$1" "${2:-15}"); then
     screenshot "missing-window" >/dev/null
+    describe_windows
     abort "no window titled '$1' appeared"
   fi
+}
+
+# For a failure's message: what is on the screen, and whose it is.
+describe_windows() {
+  local id
+  echo "windows now (id, pid, geometry, title):"
+  for id in $(managed_windows); do
+    echo "  $id pid=$(window_pid "$id" || true) $(window_geometry "$id" || true) '$(window_name "$id" || true)'"
+  done
 }
 
 require_exit() {
   local pid=$1 want=$2
   if ! wait_for_exit "$pid" "${3:-15}"; then
     screenshot "still-running" >/dev/null
+    describe_windows
     abort "process $pid did not end"
   fi
   assert_eq "$want" "$EXIT_STATUS" "exit status of process $pid"

@@ -32,6 +32,7 @@ resident=$TOCKBELL_PID
 check "the next start docks a tray icon" wait_for_tray_icon "$resident" 15
 check "the next start stays resident" proc_running "$resident"
 assert_eq 1 "$(tray_icon_count)" "tray icons while resident"
+check "the tray icon shows a picture" wait_for_window_drawn "$(tray_icon_windows | head -n 1)"
 assert_eq "" "$(find_windows "$TOCKBELL_TITLE")" "no box on a start with a valid store"
 screenshot resident
 stop_tockbell "$resident"

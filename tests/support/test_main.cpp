@@ -15,6 +15,7 @@ int main(int argc, char **argv)
     QDir().mkpath(home.path() + "/runtime");
     QFile::setPermissions(home.path() + "/runtime",
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    Q_INIT_RESOURCE(tockbell);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <sndfile.h>
@@ -420,6 +421,9 @@ TEST_F(PulseSoundPlayerTest, UnplayableFilesPlayNothing)
     ASSERT_TRUE(QDir().mkpath(directory));
     const QString fifo = path("fifo.wav");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // A writer keeps this one open: a whole sound waits in it, and then it never ends.
+    const QString fedFifo = path("fed-fifo.wav");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fedFifo).constData(), 0600), 0);
     const QString empty = path("empty.wav");
     const QString text = path("text.wav");
     const QString badRiff = path("bad-riff.wav");
@@ -439,12 +443,22 @@ TEST_F(PulseSoundPlayerTest, UnplayableFilesPlayNothing)
     ASSERT_TRUE(writeTone(headerOnly, kLow, 0, SF_FORMAT_PCM_16));
     ASSERT_TRUE(writeTone(truncated, kLow, 0.5, SF_FORMAT_PCM_16));
     ASSERT_TRUE(QFile::resize(truncated, 30));
+    QFile fifoWriter(fedFifo);
+    ASSERT_TRUE(fifoWriter.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+    {
+        const QString small = path("small.wav");
+        ASSERT_TRUE(writeTone(small, kLow, 0.5, SF_FORMAT_PCM_16, 8000));
+        QFile source(small);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        const QByteArray wave = source.readAll();
+        ASSERT_EQ(fifoWriter.write(wave), wave.size());
+    }
 
     auto recorder = record();
     PulseSoundPlayer player;
     ::testing::internal::CaptureStderr();
-    for (const QString &file : {missing, directory, fifo, QString("/dev/zero"), empty, text,
-                                badRiff, headerOnly, truncated, QString()}) {
+    for (const QString &file : {missing, directory, fifo, fedFifo, QString("/dev/zero"), empty,
+                                text, badRiff, headerOnly, truncated, QString()}) {
         player.sndPlaySound(file, SND_ASYNC | SND_NODEFAULT);
         EXPECT_TRUE(waitUntil([&] { return !player.isPlaying(); })) << file.toStdString();
     }
@@ -481,6 +495,8 @@ TEST_F(PulseSoundPlayerTest, RestartedServerIsUsedForTheNextSound)
 TEST_F(PulseSoundPlayerTest, UnresponsiveServerNeverBlocksTheCaller)
 {
     ASSERT_EQ(::kill(server_.pid(), SIGSTOP), 0);
+    QElapsedTimer timer;
+    timer.start();
     {
         PulseSoundPlayer player;
         player.sndPlaySound(low(), SND_ASYNC | SND_LOOP);
@@ -490,6 +506,8 @@ TEST_F(PulseSoundPlayerTest, UnresponsiveServerNeverBlocksTheCaller)
         player.sndPlaySound(low(), SND_ASYNC);
         QThread::msleep(300);
     }
+    // libpulse itself gives up on a silent server only after 30 s.
+    EXPECT_LT(timer.elapsed(), 10000);
     // The abandoned worker finds its way out once the server answers again.
     ASSERT_EQ(::kill(server_.pid(), SIGCONT), 0);
     QByteArray inputs;
@@ -530,32 +548,36 @@ TEST(PulseSoundPlayerWithoutServer, IdleWorkerNeverWakesUp)
     ASSERT_TRUE(writeTone(file, kLow, 0.5, SF_FORMAT_PCM_16));
     const EnvironmentGuard server("PULSE_SERVER",
                                   QFile::encodeName("unix:" + dir.filePath("no-such-socket")));
-    const auto workerSwitches = [] {
+    // Context switches of every sound worker thread of this process, by thread id.
+    const auto workers = [] {
+        std::map<QString, QByteArray> result;
         for (const QString &task :
              QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             QFile comm("/proc/self/task/" + task + "/comm");
-            if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "tockbell-sound")
-                continue;
             QFile status("/proc/self/task/" + task + "/status");
-            if (!status.open(QIODevice::ReadOnly))
-                return QByteArray();
+            if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "tockbell-sound" ||
+                !status.open(QIODevice::ReadOnly))
+                continue;
             for (const QByteArray &line : status.readAll().split('\n'))
                 if (line.contains("ctxt_switches"))
-                    return line;
+                    result[task] += line;
         }
-        return QByteArray();
+        return result;
     };
+    const auto earlier = workers();
     PulseSoundPlayer player;
-    EXPECT_EQ(workerSwitches(), "");
+    EXPECT_EQ(workers(), earlier);
 
     player.sndPlaySound(file, SND_ASYNC);
     ASSERT_TRUE(waitUntil([&] { return !player.isPlaying(); }));
     QThread::msleep(100);
-    const QByteArray before = workerSwitches();
+    auto before = workers();
+    for (const auto &[task, switches] : earlier)
+        before.erase(task);
+    ASSERT_EQ(before.size(), 1u);
     QThread::msleep(1000);
 
-    EXPECT_NE(before, "");
-    EXPECT_EQ(workerSwitches(), before);
+    EXPECT_EQ(workers().at(before.begin()->first), before.begin()->second);
 }
 
 } // namespace

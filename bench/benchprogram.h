@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/program.h"
+#include "platform/clock.h"
+#include "platform/keystate.h"
+#include "platform/messagebox.h"
+#include "platform/processcontrol.h"
+#include "platform/services.h"
+#include "platform/soundservice.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace tockbell::bench {
+
+// A whole program as main() builds it, with the store in a temporary folder; warnings and the
+// end of the process are counted instead of shown or done, so a measurement runs on.
+class BenchProgram {
+public:
+    // messageTime is written into the store before the settings are read.
+    explicit BenchProgram(const QString &messageTime);
+    ~BenchProgram();
+
+    Program &program() { return *m_program; }
+    // The program as `tockbell` without arguments leaves it: resident in the tray.
+    void goResident();
+    bool ok() const { return m_ok; }
+    int warnings() const { return m_messageBox.count; }
+
+private:
+    struct CountingMessageBox final : MessageBoxService {
+        void warning(const QString &, const QString &) override { ++count; }
+        int count = 0;
+    };
+    struct KeepRunning final : ProcessControl {
+        void endProcess() override {}
+    };
+    struct Silent final : SoundService {
+        void sndPlaySound(const std::optional<QString> &, unsigned) override {}
+    };
+
+    QTemporaryDir m_dir;
+    SystemClock m_clock;
+    CountingMessageBox m_messageBox;
+    KeepRunning m_process;
+    Silent m_sound;
+    std::unique_ptr<KeyState> m_keys;
+    Services m_services;
+    std::unique_ptr<Program> m_program;
+    bool m_ok = false;
+};
+
+// Resident memory of this process, from /proc/self/smaps_rollup, in KiB.
+struct MemorySample {
+    long rssKib = 0;
+    long pssKib = 0;
+    long privateKib = 0;
+    // Bytes handed out by malloc and not freed: tells a leak from a heap that keeps its pages.
+    long heapInUse = 0;
+};
+MemorySample sampleMemory();
+
+}  // namespace tockbell::bench

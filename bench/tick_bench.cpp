@@ -1,0 +1,95 @@
+// What one look at the schedule and one look at the hot key cost, as the program does them.
+
+#include "benchprogram.h"
+
+#include "platform/clock.h"
+#include "tray/frmtray.h"
+#include "tray/scheduleclock.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+using namespace tockbell;
+
+namespace {
+
+// A text of the right form that does not match during the run, so every comparison goes to
+// the end of the strings and nothing is shown.
+QString neverText()
+{
+    return QTime::currentTime().addSecs(12 * 3600).toString(QStringLiteral("HH:mm:ss"));
+}
+
+bench::BenchProgram *program = nullptr;
+
+void BM_TimeTextCompare(benchmark::State &state)
+{
+    const QString text = neverText();
+    for (auto _ : state) {
+        bool hit = formatTimeOfDay(QTime::currentTime()) == text;
+        benchmark::DoNotOptimize(hit);
+    }
+}
+BENCHMARK(BM_TimeTextCompare);
+
+void BM_NextWake(benchmark::State &state)
+{
+    const QString text = neverText();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (auto _ : state) {
+        auto wake = ScheduleClock::nextWake(now, text);
+        benchmark::DoNotOptimize(wake);
+    }
+}
+BENCHMARK(BM_NextWake);
+
+// What a wake of the schedule does besides arming the timer: read the clock twice, compare,
+// and find the next instant.
+void BM_ScheduleWake(benchmark::State &state)
+{
+    const QString text = neverText();
+    for (auto _ : state) {
+        bool hit = formatTimeOfDay(QDateTime::currentDateTime().time()) == text;
+        auto wake = ScheduleClock::nextWake(QDateTime::currentDateTime(), text);
+        benchmark::DoNotOptimize(hit);
+        benchmark::DoNotOptimize(wake);
+    }
+}
+BENCHMARK(BM_ScheduleWake);
+
+void BM_ProgramScheduleTick(benchmark::State &state)
+{
+    ScheduleClock &schedule = program->program().tray().scheduleClock();
+    for (auto _ : state)
+        schedule.TTime_Timer();
+}
+BENCHMARK(BM_ProgramScheduleTick);
+
+void BM_ProgramKeyTick(benchmark::State &state)
+{
+    FrmTray &tray = program->program().tray();
+    for (auto _ : state)
+        tray.TKeys_Timer();
+    state.SetLabel(QGuiApplication::platformName().toStdString());
+}
+BENCHMARK(BM_ProgramKeyTick);
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    bench::BenchProgram resident(neverText());
+    if (!resident.ok())
+        return 2;
+    resident.goResident();
+    program = &resident;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,238 @@
+#!/usr/bin/env bash
+# The Debian package: made with CPack from the tested build, checked with Debian's and
+# freedesktop.org's own validators, unpacked into a scratch root and started from there.
+set -euo pipefail
+source "$(dirname -- "$0")/lib.sh"
+e2e_setup "$@"
+
+SOURCE_DIR=$(cd -- "$(dirname -- "$0")/../.." && pwd)
+BUILD_DIR=$(dirname -- "$(dirname -- "$TOCKBELL_BIN")")
+METAINFO_ID=io.github.tockbell.Tockbell
+ICON_SIZES=(16 22 24 32 48 64 128)
+LOGS=$E2E_ARTIFACTS/logs
+
+tool_missing=""
+for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog file lintian desktop-file-validate \
+  appstreamcli man identify; do
+  command -v "$tool" >/dev/null || tool_missing+=" $tool"
+done
+[[ -z $tool_missing ]] ||
+  abort "missing tools:$tool_missing (Debian packages: dpkg-dev file lintian desktop-file-utils appstream man-db imagemagick)"
+[[ -f $BUILD_DIR/CPackConfig.cmake ]] ||
+  abort "no CPackConfig.cmake in $BUILD_DIR: the build does not include packaging/install.cmake"
+
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD_DIR/CMakeCache.txt"; }
+VERSION=$(cache_value CMAKE_PROJECT_VERSION)
+AUTOSTART_OPTION=$(cache_value TOCKBELL_INSTALL_AUTOSTART)
+
+WORK=$(mktemp -d "$TMPDIR/package.XXXXXX")
+ROOT=$WORK/root
+mkdir -p -- "$ROOT"
+
+# The value of KEY in [GROUP] of a desktop entry FILE.
+desktop_value() {
+  awk -v group="[$2]" -v key="$3" '
+    /^\[/ { current = $0; next }
+    current == group && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }
+  ' "$1"
+}
+
+# --- making the package -------------------------------------------------------------------
+if ! cpack --config "$BUILD_DIR/CPackConfig.cmake" -G DEB -B "$WORK/out" >"$LOGS/cpack.log" 2>&1; then
+  abort "cpack failed (see $LOGS/cpack.log)"
+fi
+debs=("$WORK"/out/*.deb)
+assert_eq 1 "${#debs[@]}" "cpack made one .deb"
+DEB=${debs[0]}
+[[ -f $DEB ]] || abort "no .deb in $WORK/out"
+cp -- "$DEB" "$E2E_ARTIFACTS/"
+assert_eq "tockbell_${VERSION}_$(dpkg --print-architecture).deb" "$(basename -- "$DEB")" "file name of the package"
+
+# --- control fields -----------------------------------------------------------------------
+field() { dpkg-deb -f "$DEB" "$1"; }
+assert_eq tockbell "$(field Package)" "Package"
+assert_eq "$VERSION" "$(field Version)" "Version is the project's"
+assert_eq "$(dpkg --print-architecture)" "$(field Architecture)" "Architecture"
+assert_match "$(field Maintainer)" '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' "Maintainer is a name and an address"
+assert_match "$(field Description)" $'^[^\n]{10,79}\n .{10,}' "Description has a synopsis and a long text"
+depends=$(field Depends)
+printf '%s\n' "$depends" >"$LOGS/depends.txt"
+# Versioned library dependencies are what dpkg-shlibdeps writes; nobody lists them by hand here.
+assert_match "$depends" 'libqt6widgets6 \(>= [0-9]' "Depends has Qt Widgets from dpkg-shlibdeps"
+assert_match "$depends" 'libc6 \(>= [0-9]' "Depends has libc6 from dpkg-shlibdeps"
+assert_match "$depends" 'libsndfile1 \(>= [0-9]' "Depends has libsndfile1 from dpkg-shlibdeps"
+assert_match "$depends" 'libxi6' "Depends has libxi6 from dpkg-shlibdeps"
+assert_match "$depends" '(^|, )qt6-qpa-plugins(,|$)' "Depends has Qt's platform plugins"
+
+# --- contents -------------------------------------------------------------------------------
+dpkg-deb -c "$DEB" >"$LOGS/contents.txt"
+# "MODE OWNER PATH" for each entry.
+contents=$(awk '{ print $1, $2, $6 }' "$LOGS/contents.txt")
+listed() {
+  grep -qxF -- "$1 root/root ./$2" <<<"$contents"
+}
+check "lists usr/bin/tockbell, executable" listed -rwxr-xr-x usr/bin/tockbell
+expected_files=(
+  usr/share/applications/tockbell.desktop
+  "usr/share/metainfo/$METAINFO_ID.metainfo.xml"
+  usr/share/icons/hicolor/scalable/apps/tockbell.svg
+  usr/share/man/man1/tockbell.1.gz
+  usr/share/tockbell/tockbell-autostart.desktop
+  usr/share/doc/tockbell/copyright
+  usr/share/doc/tockbell/changelog.gz
+  usr/share/doc/tockbell/README.Debian
+)
+for size in "${ICON_SIZES[@]}"; do
+  expected_files+=("usr/share/icons/hicolor/${size}x${size}/apps/tockbell.png")
+done
+for path in "${expected_files[@]}"; do
+  check "lists $path, mode 644" listed -rw-r--r-- "$path"
+done
+assert_eq "" "$(awk '$2 != "root/root"' <<<"$contents")" "every entry belongs to root"
+assert_eq "" "$(awk '$1 ~ /^d/ && $1 != "drwxr-xr-x"' <<<"$contents")" "every folder has mode 755"
+if [[ $AUTOSTART_OPTION == ON ]]; then
+  check "TOCKBELL_INSTALL_AUTOSTART=ON: lists etc/xdg/autostart/tockbell.desktop" \
+    listed -rw-r--r-- etc/xdg/autostart/tockbell.desktop
+else
+  assert_eq "" "$(grep ' \./etc/' <<<"$contents" || true)" "nothing under /etc while TOCKBELL_INSTALL_AUTOSTART is off"
+fi
+
+# --- lintian ------------------------------------------------------------------------------
+lintian_status=0
+lintian --display-level '>=warning' "$DEB" >"$LOGS/lintian.txt" 2>&1 || lintian_status=$?
+assert_eq 0 "$lintian_status" "lintian passes (see $LOGS/lintian.txt)"
+assert_eq "" "$(grep '^E: ' "$LOGS/lintian.txt" || true)" "lintian reports no errors"
+
+# --- the unpacked files -------------------------------------------------------------------
+dpkg-deb -x "$DEB" "$ROOT" || abort "dpkg-deb -x failed"
+share=$ROOT/usr/share
+desktop=$share/applications/tockbell.desktop
+autostart=$share/tockbell/tockbell-autostart.desktop
+metainfo=$share/metainfo/$METAINFO_ID.metainfo.xml
+
+check "desktop-file-validate passes for the menu entry" \
+  desktop-file-validate "$desktop"
+check "desktop-file-validate passes for the autostart entry" \
+  desktop-file-validate "$autostart"
+assert_eq "Токбелл" "$(desktop_value "$desktop" "Desktop Entry" Name)" "menu entry Name"
+assert_eq tockbell "$(desktop_value "$desktop" "Desktop Entry" Exec)" "menu entry Exec"
+assert_eq tockbell "$(desktop_value "$desktop" "Desktop Entry" Icon)" "menu entry Icon"
+assert_eq "Utility;Clock;" "$(desktop_value "$desktop" "Desktop Entry" Categories)" "menu entry Categories"
+assert_match "$(desktop_value "$desktop" "Desktop Entry" Comment)" '^[ -~]+$' "an English Comment"
+check "a Russian Comment[ru]" grep -qP '^Comment\[ru\]=.*\p{Cyrillic}' "$desktop"
+action=$(desktop_value "$desktop" "Desktop Entry" Actions)
+action=${action%%;*}
+check "the menu entry has a desktop action" test -n "$action"
+assert_eq "tockbell /SET" "$(desktop_value "$desktop" "Desktop Action $action" Exec)" "the action opens the settings"
+assert_eq tockbell "$(desktop_value "$autostart" "Desktop Entry" Exec)" "autostart entry Exec"
+
+as_status=0
+appstreamcli validate --no-net --strict "$metainfo" >"$LOGS/appstream.txt" 2>&1 || as_status=$?
+assert_eq 0 "$as_status" "appstreamcli validate --no-net passes (see $LOGS/appstream.txt)"
+as_status=0
+appstreamcli validate-tree --no-net --strict "$ROOT" >"$LOGS/appstream-tree.txt" 2>&1 || as_status=$?
+assert_eq 0 "$as_status" "appstreamcli validate-tree --no-net passes (see $LOGS/appstream-tree.txt)"
+release=$(sed -n 's/.*<release[^>]* version="\([^"]*\)".*/\1/p' "$metainfo" | head -n 1)
+assert_eq "$VERSION" "$release" "the newest AppStream release is the package's version"
+for shot in $(sed -n 's|.*<image[^>]*>[^<]*/screenshots/\([^<]*\)</image>.*|\1|p' "$metainfo"); do
+  check "screenshot $shot is in packaging/screenshots" test -s "$SOURCE_DIR/packaging/screenshots/$shot"
+done
+
+for size in "${ICON_SIZES[@]}"; do
+  assert_eq "${size}x${size}" "$(identify -format '%wx%h' "$share/icons/hicolor/${size}x${size}/apps/tockbell.png")" \
+    "the ${size}x${size} icon's size"
+done
+
+zcat "$ROOT/usr/share/doc/tockbell/changelog.gz" >"$WORK/changelog"
+assert_eq "$VERSION" "$(dpkg-parsechangelog -l "$WORK/changelog" -S Version)" "the changelog's version"
+is_stripped() { [[ $(file -b "$1") == *", stripped"* ]]; }
+check "the binary is stripped" is_stripped "$ROOT/usr/bin/tockbell"
+
+manpage=$share/man/man1/tockbell.1.gz
+LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$manpage" >/dev/null 2>"$LOGS/man-warnings.txt" || true
+assert_eq "" "$(cat "$LOGS/man-warnings.txt")" "man reports no warnings for tockbell.1"
+LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$manpage" 2>/dev/null >"$LOGS/tockbell.1.txt"
+man_text=$(<"$LOGS/tockbell.1.txt")
+assert_match "$man_text" "Tockbell $VERSION" "the manual page names the package's version"
+for word in /SET /MES "Получена неизвестная командная строка!" Tockbell/Tockbell.ini XDG_CONFIG_HOME \
+  Ctrl+Shift+F1 "EXIT STATUS" "Tockbell.ini.bad-" tockbell-autostart.desktop; do
+  check "the manual page mentions $word" grep -qF -- "$word" "$LOGS/tockbell.1.txt"
+done
+for key in CaptionString MessageString SoundString MessageIcon MessageTime FormColor MessageColor \
+  UseTransEffect PlaySound AlwaysOnTop UseHotKeys UseRoundedEffect FormTop FormLeft \
+  MessageAlignment FrameColor TransparencyLevel ChangeCaptionFont FontColor FontName FontSize \
+  FontBold FontItalic FontUnderline FontStrikethru FontCharset; do
+  check "the manual page explains the key $key" grep -qw -- "$key" "$LOGS/tockbell.1.txt"
+done
+check "README.Debian tells how to enable the autostart entry for one user" \
+  grep -qF "/usr/share/tockbell/tockbell-autostart.desktop ~/.config/autostart/" \
+  "$ROOT/usr/share/doc/tockbell/README.Debian"
+
+# --- the system-wide autostart option -----------------------------------------------------
+# A configuration of its own; its autostart component installs without building anything.
+if cmake -S "$SOURCE_DIR" -B "$WORK/autostart-build" -DTOCKBELL_INSTALL_AUTOSTART=ON \
+  -DTOCKBELL_BUILD_TESTS=OFF -DTOCKBELL_BUILD_BENCH=OFF >"$LOGS/autostart-cmake.log" 2>&1 &&
+  DESTDIR=$WORK/autostart-root cmake --install "$WORK/autostart-build" --component autostart \
+    >>"$LOGS/autostart-cmake.log" 2>&1; then
+  check "TOCKBELL_INSTALL_AUTOSTART=ON installs /etc/xdg/autostart/tockbell.desktop" \
+    cmp -s "$autostart" "$WORK/autostart-root/etc/xdg/autostart/tockbell.desktop"
+  check "TOCKBELL_INSTALL_AUTOSTART=ON marks it as a conffile" \
+    grep -qx /etc/xdg/autostart/tockbell.desktop "$WORK/autostart-build/packaging/conffiles"
+else
+  fail "configuring with TOCKBELL_INSTALL_AUTOSTART=ON (see $LOGS/autostart-cmake.log)"
+fi
+
+# --- running the unpacked program ---------------------------------------------------------
+export PATH=$ROOT/usr/bin:$PATH
+export XDG_DATA_DIRS=$share:/usr/local/share:/usr/share
+TOCKBELL_BIN=$ROOT/usr/bin/tockbell
+
+program_window() {
+  local id
+  for id in $(managed_windows); do
+    [[ $(window_pid "$id") == "$1" ]] && printf '%s\n' "$id"
+  done
+  return 0
+}
+
+wait_for_program_window() {
+  _deadline "${2:-15}"
+  until [[ -n $(program_window "$1") ]]; do
+    _expired && return 1
+    sleep 0.1
+  done
+}
+
+create_default_store
+start_tockbell
+resident=$TOCKBELL_PID
+assert_eq "$TOCKBELL_BIN" "$(readlink -f "/proc/$resident/exe")" "the running program is the unpacked one"
+check "the unpacked program docks its tray icon" wait_for_tray_icon "$resident" 15
+# Docking comes before the first paint; the icon counts as shown once it has more than one colour.
+icon_colours() {
+  import -window "$1" "$WORK/icon.png" 2>/dev/null && identify -format '%k' "$WORK/icon.png" 2>/dev/null
+}
+wait_for_icon_picture() {
+  local colours
+  _deadline 15
+  while :; do
+    colours=$(icon_colours "$1") || colours=0
+    ((colours > 1)) && return 0
+    _expired && return 1
+    sleep 0.1
+  done
+}
+icon=$(tray_icon_windows | head -n 1)
+if [[ -n $icon ]]; then
+  check "the docked icon shows a picture" wait_for_icon_picture "$icon"
+  screenshot resident >/dev/null
+  screenshot tray-icon "$icon" >/dev/null
+fi
+stop_tockbell "$resident"
+
+start_tockbell /SET
+check "the desktop action's command opens a window" wait_for_program_window "$TOCKBELL_PID" 15
+screenshot settings >/dev/null
+stop_tockbell
+
+e2e_finish

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The settings dialog driven through the real binary: opening with /SET, its size, editing the
+# caption through the input dialog, OK, Esc, the always-on-top box and the About box.
+# Usage: bash settings_test.sh PATH-OF-TOCKBELL
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+e2e_setup "$@"
+
+SETTINGS_TITLE="Параметры токбелла"
+
+# Pixel positions inside the dialog's client area (twips / 15).
+FIRST_EDITOR=(388 48)  # "..." of the caption row
+SECOND_EDITOR=(388 72) # "..." of the message row
+ON_TOP_BOX=(39 336)    # indicator of "Установить все окна поверх остальных"
+ABOUT_LINK=(60 384)    # "Просмотреть сведения об этой программе..."
+
+click_in() {
+  local id=$1 x=$2 y=$3 geo
+  read -r -a geo <<<"$(window_geometry "$id")"
+  xdotool mousemove --sync $((geo[0] + x)) $((geo[1] + y)) click 1
+}
+
+type_into() {
+  xdotool windowactivate --sync "$1" 2>/dev/null || true
+  xdotool type --delay 30 "$2"
+}
+
+has_above() {
+  xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE
+}
+
+wait_gone() {
+  wait_for_window_gone "$1" 10
+}
+
+# First start: the defaults are written, a warning says so, Return ends the program.
+start_tockbell
+require_window "$TOCKBELL_TITLE"
+screenshot first-start-warning "$WINDOW_ID" >/dev/null
+press_key "$WINDOW_ID" Return
+require_exit "$TOCKBELL_PID" 0
+assert_eq 26 "$(store_key_count)" "the first start stored all settings"
+
+# /SET opens the dialog with its drawn client size and no tray icon.
+start_tockbell /SET
+require_window "$SETTINGS_TITLE"
+dialog=$WINDOW_ID
+read -r -a geo <<<"$(window_geometry "$dialog")"
+assert_eq "440 456" "${geo[2]} ${geo[3]}" "client area of the settings dialog"
+sleep 0.3
+screenshot settings "$dialog" >/dev/null
+if tray_icon_present "$TOCKBELL_PID"; then fail "no tray icon while the dialog is open"; else pass "no tray icon while the dialog is open"; fi
+check "the stored always-on-top setting holds the dialog above" has_above "$dialog"
+
+# Caption through the input dialog, then Enter in the dialog saves it.
+click_in "$dialog" "${FIRST_EDITOR[@]}"
+require_window "Текст заголовка"
+input=$WINDOW_ID
+sleep 0.3
+screenshot input "$input" >/dev/null
+type_into "$input" "Lunch at 13"
+press_key "$input" Return
+check "the input dialog closes on Enter" wait_gone "$input"
+assert_store_value General CaptionString "Текст в заголовке"
+xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+press_key "$dialog" Return
+check "Enter closes the dialog" wait_gone "$dialog"
+assert_store_value General CaptionString "Lunch at 13"
+check "the tray icon returns after OK" wait_for_tray_icon "$TOCKBELL_PID"
+stop_tockbell
+
+# An edit closed with Esc is not stored; the on-top box acts at once; the About box opens.
+start_tockbell /SET
+require_window "$SETTINGS_TITLE"
+dialog=$WINDOW_ID
+click_in "$dialog" "${SECOND_EDITOR[@]}"
+require_window "Текст сообщения"
+input=$WINDOW_ID
+type_into "$input" "unsaved"
+press_key "$input" Return
+check "the message input closes" wait_gone "$input"
+
+click_in "$dialog" "${ON_TOP_BOX[@]}"
+sleep 0.3
+if has_above "$dialog"; then fail "unticking always-on-top takes effect at once"; else pass "unticking always-on-top takes effect at once"; fi
+click_in "$dialog" "${ON_TOP_BOX[@]}"
+sleep 0.3
+check "ticking it again puts the dialog back on top" has_above "$dialog"
+
+click_in "$dialog" "${ABOUT_LINK[@]}"
+require_window "О программе"
+about=$WINDOW_ID
+sleep 0.3
+screenshot about "$about" >/dev/null
+check "the About box stays on top with the dialog" has_above "$about"
+press_key "$about" Escape
+check "Esc closes the About box" wait_gone "$about"
+check "the dialog is still open after the About box" window_is_managed "$dialog"
+
+xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+press_key "$dialog" Escape
+check "Esc closes the dialog" wait_gone "$dialog"
+assert_store_value General MessageString "Текст в сообщении"
+check "the tray icon returns after Esc" wait_for_tray_icon "$TOCKBELL_PID"
+stop_tockbell
+
+e2e_finish

@@ -1,0 +1,230 @@
+#include "platform/commondialog.h"
+
+#include <QColorDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tockbell;
+
+namespace {
+
+TEST(CommonDialog, FilterTextBecomesQtNameFiltersWithTheDescriptionsKept)
+{
+    struct Case {
+        const char *filter;
+        QStringList expected;
+    } cases[] = {
+        {"Windows Audio|*.wav|Все файлы|*.*",
+         {QStringLiteral("Windows Audio (*.wav)"), QStringLiteral("Все файлы (*.*)")}},
+        {"Sounds|*.wav;*.wave", {QStringLiteral("Sounds (*.wav *.wave)")}},
+        {"Only a description", {}},
+        {"A|*.a|Dangling", {QStringLiteral("A (*.a)")}},
+        {"", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CommonDialog::qtNameFilters(QString::fromUtf8(c.filter)), c.expected) << c.filter;
+}
+
+TEST(CommonDialog, ColourDialogStartsFromTheGivenColourOnlyWithRgbInit)
+{
+    for (std::uint32_t flags : {0x3u, 0x1u, 0x0u}) {
+        CommonDialog dlg;
+        dlg.Flags = flags;
+        dlg.Color = 0x00336699;
+        QColor started;
+        dlg.setDriver([&](QDialog &dialog) {
+            started = static_cast<QColorDialog &>(dialog).currentColor();
+            return int(QDialog::Rejected);
+        });
+        ASSERT_TRUE(dlg.ShowColor());
+        EXPECT_EQ(started == toQColor(0x00336699), (flags & CommonDialog::CC_RGBINIT) != 0)
+            << flags;
+        EXPECT_EQ(dlg.Color, 0x00336699u) << "a cancel keeps the colour given";
+    }
+}
+
+TEST(CommonDialog, AcceptedColourComesBackInStoreForm)
+{
+    CommonDialog dlg;
+    dlg.Flags = 3;
+    dlg.Color = 0x00FFFFFF;
+    dlg.setDriver([](QDialog &dialog) {
+        static_cast<QColorDialog &>(dialog).setCurrentColor(QColor(0x11, 0x22, 0x33));
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(dlg.ShowColor());
+    EXPECT_EQ(dlg.Color, 0x00332211u);
+}
+
+struct FontFixture {
+    CommonDialog dlg;
+    FontFixture()
+    {
+        dlg.Color = 0x000000FF;
+        dlg.FontName = QStringLiteral("DejaVu Sans");
+        dlg.FontSize = 12.0f;
+        dlg.FontBold = false;
+        dlg.FontItalic = true;
+        dlg.FontUnderline = true;
+        dlg.FontStrikethru = false;
+        dlg.Flags = 0x103;
+    }
+};
+
+TEST(CommonDialog, FontDialogIsGivenTheFontAndCancelKeepsEveryValue)
+{
+    FontFixture f;
+    QFont given;
+    f.dlg.setDriver([&](QDialog &dialog) {
+        given = static_cast<QFontDialog &>(dialog).currentFont();
+        return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(f.dlg.ShowFont());
+    EXPECT_EQ(given.family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_DOUBLE_EQ(given.pointSizeF(), 12.0);
+    EXPECT_FALSE(given.bold());
+    EXPECT_TRUE(given.italic());
+    EXPECT_TRUE(given.underline());
+    EXPECT_FALSE(given.strikeOut());
+    EXPECT_EQ(f.dlg.FontName, QStringLiteral("DejaVu Sans"));
+    EXPECT_FLOAT_EQ(f.dlg.FontSize, 12.0f);
+    EXPECT_TRUE(f.dlg.FontItalic);
+    EXPECT_TRUE(f.dlg.FontUnderline);
+    EXPECT_EQ(f.dlg.Color, 0x000000FFu);
+}
+
+TEST(CommonDialog, AcceptedFontComesBackWithTheColourUnchanged)
+{
+    for (std::uint32_t flags : {0x103u, 0x3u}) {
+        FontFixture f;
+        f.dlg.Flags = flags;
+        f.dlg.setDriver([](QDialog &dialog) {
+            QFont font(QStringLiteral("DejaVu Serif"));
+            font.setPointSizeF(14);
+            font.setBold(true);
+            font.setItalic(false);
+            font.setUnderline(false);
+            font.setStrikeOut(true);
+            static_cast<QFontDialog &>(dialog).setCurrentFont(font);
+            return int(QDialog::Accepted);
+        });
+        ASSERT_TRUE(f.dlg.ShowFont());
+        EXPECT_EQ(f.dlg.FontName, QStringLiteral("DejaVu Serif"));
+        EXPECT_FLOAT_EQ(f.dlg.FontSize, 14.0f);
+        EXPECT_TRUE(f.dlg.FontBold);
+        EXPECT_FALSE(f.dlg.FontItalic);
+        // Underline and strikeout are the dialog's only with CF_EFFECTS.
+        const bool effects = flags & CommonDialog::CF_EFFECTS;
+        EXPECT_EQ(f.dlg.FontUnderline, !effects) << flags;
+        EXPECT_EQ(f.dlg.FontStrikethru, effects) << flags;
+        EXPECT_EQ(f.dlg.Color, 0x000000FFu);
+    }
+}
+
+TEST(CommonDialog, AFontNameWithoutAFamilyOpensOnTheFamilyItIsDrawnWith)
+{
+    FontFixture f;
+    f.dlg.FontName = QStringLiteral("Arial");
+    QString offered;
+    f.dlg.setDriver([&](QDialog &dialog) {
+        offered = static_cast<QFontDialog &>(dialog).currentFont().family();
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(f.dlg.ShowFont());
+    EXPECT_EQ(offered, QFontInfo(QFont(QStringLiteral("Arial"))).family());
+    EXPECT_EQ(f.dlg.FontName, offered);
+}
+
+TEST(CommonDialog, UnusableFontValuesShowNoDialogAndChangeNothing)
+{
+    struct Case {
+        const char *name;
+        std::function<void(CommonDialog &)> spoil;
+    } cases[] = {
+        {"zero size", [](CommonDialog &d) { d.FontSize = 0; }},
+        {"negative size", [](CommonDialog &d) { d.FontSize = -3; }},
+        {"colour out of range", [](CommonDialog &d) { d.Color = 0x01000000; }},
+    };
+    for (const Case &c : cases) {
+        FontFixture f;
+        c.spoil(f.dlg);
+        int shown = 0;
+        f.dlg.setDriver([&](QDialog &) {
+            ++shown;
+            return int(QDialog::Accepted);
+        });
+        EXPECT_FALSE(f.dlg.ShowFont()) << c.name;
+        EXPECT_EQ(shown, 0) << c.name;
+        EXPECT_EQ(f.dlg.FontName, QStringLiteral("DejaVu Sans")) << c.name;
+    }
+}
+
+struct OpenFixture {
+    QTemporaryDir dir;
+    CommonDialog dlg;
+    OpenFixture()
+    {
+        dlg.DialogTitle = QStringLiteral("Открытие звукового файла");
+        dlg.FileName = QStringLiteral("*.wav");
+        dlg.Filter = QStringLiteral("Windows Audio|*.wav|Все файлы|*.*");
+        dlg.Flags = 0x201004;
+    }
+    QString makeFile(const QString &name)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        return path;
+    }
+};
+
+TEST(CommonDialog, OpenDialogIsSetUpFromTheProperties)
+{
+    OpenFixture f;
+    f.dlg.setDriver([](QDialog &dialog) {
+        auto &files = static_cast<QFileDialog &>(dialog);
+        EXPECT_EQ(files.windowTitle(), QStringLiteral("Открытие звукового файла"));
+        EXPECT_EQ(files.nameFilters(), QStringList({QStringLiteral("Windows Audio (*.wav)"),
+                                                    QStringLiteral("Все файлы (*.*)")}));
+        EXPECT_EQ(files.selectedNameFilter(), QStringLiteral("Windows Audio (*.wav)"));
+        EXPECT_EQ(files.fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(files.acceptMode(), QFileDialog::AcceptOpen);
+        return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(f.dlg.ShowOpen());
+    EXPECT_EQ(f.dlg.FileName, QString()) << "a cancel empties the file name";
+}
+
+TEST(CommonDialog, OpenDialogGivesTheFullPathOfAnExistingFile)
+{
+    struct Case {
+        const char *name;
+        bool create;
+        std::uint32_t flags;
+        bool expectPath;
+    } cases[] = {
+        {"existing file", true, 0x201004, true},
+        {"missing file, must exist", false, 0x201004, false},
+        {"missing file, may be new", false, 0x4, true},
+    };
+    for (const Case &c : cases) {
+        OpenFixture f;
+        f.dlg.Flags = c.flags;
+        const QString path = c.create ? f.makeFile(QStringLiteral("ring.wav"))
+                                      : f.dir.filePath(QStringLiteral("ring.wav"));
+        f.dlg.setDriver([&](QDialog &dialog) {
+            auto &files = static_cast<QFileDialog &>(dialog);
+            files.setDirectory(f.dir.path());
+            files.selectFile(path);
+            return int(QDialog::Accepted);
+        });
+        ASSERT_TRUE(f.dlg.ShowOpen()) << c.name;
+        EXPECT_EQ(f.dlg.FileName, c.expectPath ? path : QString()) << c.name;
+    }
+}
+
+} // namespace

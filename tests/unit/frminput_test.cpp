@@ -1,0 +1,214 @@
+#include "dialogs/frminput.h"
+#include "platform/label.h"
+#include "platform/mdlgeneral.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace tockbell;
+
+namespace {
+
+// Acts on the input dialog once its modal showing has begun, as the user would.
+class WhileShown {
+public:
+    explicit WhileShown(std::function<void(FrmInput &)> action) : m_action(std::move(action))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *input = qobject_cast<FrmInput *>(QApplication::activeModalWidget());
+            if (!input || !input->isVisible())
+                return;
+            m_timer.stop();
+            ++runs;
+            m_action(*input);
+        });
+        m_timer.start(0);
+    }
+    int runs = 0;
+
+private:
+    std::function<void(FrmInput &)> m_action;
+    QTimer m_timer;
+};
+
+// Types any text, one key per character (QTest::keyClicks takes Latin-1 only).
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+struct InputFixture {
+    QWidget owner;
+    int onTop = 0;
+    FrmInput input{&owner, [this] { return onTop; }};
+
+    void prepare(const QString &text, int maxLength)
+    {
+        input.iFormCaption = QStringLiteral("Заголовок");
+        input.iTaskCaption = QStringLiteral("Введите:");
+        input.iMaxLength = maxLength;
+        input.iInString = text;
+    }
+};
+
+TEST(FrmInput, LoadShowsThePropertiesWithTheWholeTextSelected)
+{
+    InputFixture f;
+    f.prepare(QStringLiteral("старое"), 40);
+    WhileShown check([](FrmInput &input) {
+        EXPECT_EQ(input.windowTitle(), QStringLiteral("Заголовок"));
+        EXPECT_EQ(input.LTask->caption(), QStringLiteral("Введите:"));
+        EXPECT_EQ(input.TString->text(), QStringLiteral("старое"));
+        EXPECT_EQ(input.TString->selectedText(), QStringLiteral("старое"));
+        EXPECT_EQ(input.focusWidget(), input.TString);
+        typeText(input.TString, QStringLiteral("новое"));
+        input.CmdOK->click();
+    });
+    f.input.showModal();
+    EXPECT_EQ(check.runs, 1);
+    EXPECT_FALSE(f.input.isVisible());
+    EXPECT_FALSE(f.input.isLoaded());
+    EXPECT_EQ(f.input.iOutString, QStringLiteral("новое"));
+}
+
+TEST(FrmInput, EveryWayOfClosingGivesTheFieldTextAndOnlyCancelIsCancel)
+{
+    struct Case {
+        const char *name;
+        std::function<void(FrmInput &)> close;
+        bool cancelled;
+    } cases[] = {
+        {"OK button", [](FrmInput &i) { i.CmdOK->click(); }, false},
+        {"Enter", [](FrmInput &i) { QTest::keyClick(i.TString, Qt::Key_Return); }, false},
+        {"keypad Enter", [](FrmInput &i) { QTest::keyClick(i.TString, Qt::Key_Enter); }, false},
+        {"Cancel button", [](FrmInput &i) { i.CmdCancel->click(); }, true},
+        {"Esc", [](FrmInput &i) { QTest::keyClick(i.TString, Qt::Key_Escape); }, true},
+        {"Enter with Cancel focused",
+         [](FrmInput &i) {
+             i.CmdCancel->setFocus();
+             QTest::keyClick(i.CmdCancel, Qt::Key_Return);
+         },
+         false},
+        {"close box", [](FrmInput &i) { i.close(); }, false},
+    };
+    for (const Case &c : cases) {
+        InputFixture f;
+        f.prepare(QStringLiteral("abc"), 40);
+        WhileShown drive([&](FrmInput &input) {
+            QTest::keyClicks(input.TString, QStringLiteral("typed"));
+            c.close(input);
+        });
+        f.input.showModal();
+        EXPECT_EQ(drive.runs, 1) << c.name;
+        EXPECT_FALSE(f.input.isVisible()) << c.name;
+        EXPECT_EQ(f.input.iCancelError, c.cancelled) << c.name;
+        EXPECT_EQ(f.input.iOutString, QStringLiteral("typed")) << c.name;
+    }
+}
+
+TEST(FrmInput, ASecondShowingStartsAfreshWhateverTheFirstLeft)
+{
+    InputFixture f;
+    f.prepare(QStringLiteral("one"), 40);
+    WhileShown cancel([](FrmInput &input) {
+        QTest::keyClicks(input.TString, QStringLiteral("first"));
+        input.CmdCancel->click();
+    });
+    f.input.showModal();
+    ASSERT_TRUE(f.input.iCancelError);
+    ASSERT_EQ(f.input.iOutString, QStringLiteral("first"));
+
+    f.input.iInString = QStringLiteral("two");
+    bool cancelSeen = true;
+    QString outSeen = QStringLiteral("not looked at");
+    WhileShown look([&](FrmInput &input) {
+        cancelSeen = input.iCancelError;
+        outSeen = input.iOutString;
+        EXPECT_EQ(input.TString->text(), QStringLiteral("two"));
+        input.close();
+    });
+    f.input.showModal();
+    EXPECT_FALSE(cancelSeen);
+    EXPECT_TRUE(outSeen.isEmpty());
+    EXPECT_FALSE(f.input.iCancelError);
+    EXPECT_EQ(f.input.iOutString, QStringLiteral("two"));
+}
+
+TEST(FrmInput, TheFieldTakesAtMostTheMaximumLength)
+{
+    for (int maxLength : {1, 8, 40, 255}) {
+        InputFixture f;
+        f.prepare(QString(), maxLength);
+        WhileShown type([](FrmInput &input) {
+            QTest::keyClicks(input.TString, QString(300, QLatin1Char('x')));
+            input.CmdOK->click();
+        });
+        f.input.showModal();
+        EXPECT_EQ(f.input.iOutString, QString(maxLength, QLatin1Char('x'))) << maxLength;
+    }
+}
+
+TEST(FrmInput, ALongerInitialTextStaysWholeButCannotGrow)
+{
+    const QString stored(50, QLatin1Char('s'));
+    InputFixture f;
+    f.prepare(stored, 40);
+    WhileShown edit([&](FrmInput &input) {
+        EXPECT_EQ(input.TString->text(), stored);
+        input.TString->end(false);
+        QTest::keyClicks(input.TString, QStringLiteral("more"));
+        EXPECT_EQ(input.TString->text(), stored);
+        QTest::keyClick(input.TString, Qt::Key_Backspace);
+        QTest::keyClicks(input.TString, QStringLiteral("z"));
+        EXPECT_EQ(input.TString->text(), QString(49, QLatin1Char('s')));
+        input.TString->selectAll();
+        QTest::keyClicks(input.TString, QString(60, QLatin1Char('n')));
+        input.CmdOK->click();
+    });
+    f.input.showModal();
+    EXPECT_EQ(f.input.iOutString, QString(40, QLatin1Char('n')));
+
+    // Untouched, the stored text comes back whole.
+    WhileShown accept([](FrmInput &input) { input.CmdOK->click(); });
+    f.input.showModal();
+    EXPECT_EQ(f.input.iOutString, stored);
+}
+
+TEST(FrmInput, ActivationAppliesTheOnTopStateOfTheMoment)
+{
+    for (int onTop : {1, 0}) {
+        InputFixture f;
+        f.prepare(QStringLiteral("x"), 8);
+        f.onTop = onTop;
+        bool topMost = !onTop;
+        WhileShown look([&](FrmInput &input) {
+            input.activateWindow();
+            QApplication::processEvents();
+            topMost = isTopMost(&input);
+            input.close();
+        });
+        f.input.showModal();
+        EXPECT_EQ(topMost, onTop == 1) << onTop;
+    }
+}
+
+TEST(FrmInput, HasTheDrawnGeometryAndFocusOrder)
+{
+    InputFixture f;
+    EXPECT_EQ(f.input.size(), QSize(328, 112));
+    EXPECT_EQ(f.input.TString->geometry(), QRect(16, 40, 297, 17));
+    EXPECT_EQ(f.input.CmdOK->geometry(), QRect(144, 80, 81, 25));
+    EXPECT_EQ(f.input.CmdCancel->geometry(), QRect(232, 80, 81, 25));
+    EXPECT_EQ(f.input.CmdOK->text(), QStringLiteral("&ОК"));
+    EXPECT_EQ(f.input.CmdCancel->text(), QStringLiteral("От&мена"));
+    EXPECT_EQ(f.input.TString->nextInFocusChain(), f.input.CmdOK);
+    EXPECT_EQ(f.input.CmdOK->nextInFocusChain(), f.input.CmdCancel);
+}
+
+} // namespace
