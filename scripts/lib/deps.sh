@@ -6,13 +6,15 @@ TOCKBELL_DEPS=(
   # build
   cmake g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libsndfile1-dev libpulse-dev libx11-dev libxi-dev
+  libsndfile1-dev libpulse-dev libx11-dev libxi-dev libxcb1-dev
   # unit tests and benchmarks
   libgtest-dev libbenchmark-dev
   # end-to-end tests: a private X session with a tray, input and screenshots
   xvfb openbox trayer xdotool x11-utils x11-apps imagemagick
   fonts-liberation fonts-dejavu-core
   pulseaudio pulseaudio-utils sox xcompmgr dbus-x11
+  # package checks
+  lintian desktop-file-utils appstream dpkg-dev file man-db
 )
 
 # Prints, one a line, those of the given packages that are not fully installed.

@@ -36,8 +36,8 @@ constexpr int kOKLeft = 3480;
 
 FrmAbout::FrmAbout(QWidget *owner, std::function<std::int32_t()> alwaysOnTop,
                    const Services &services)
-    : Form(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                      Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : Form(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                      Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_alwaysOnTop(std::move(alwaysOnTop)), m_services(services)
 {
     setWindowIcon(programIcon());

@@ -25,8 +25,8 @@ void place(QWidget *w, QWidget *parent, int left, int top, int width, int height
 } // namespace
 
 FrmInput::FrmInput(QWidget *owner, std::function<std::int32_t()> alwaysOnTop)
-    : Form(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                      Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : Form(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                      Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_alwaysOnTop(std::move(alwaysOnTop))
 {
     setWindowIcon(settingsIcon());

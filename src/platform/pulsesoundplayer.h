@@ -22,4 +22,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -23,6 +23,7 @@ done
 
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD_DIR/CMakeCache.txt"; }
 VERSION=$(cache_value CMAKE_PROJECT_VERSION)
+[[ -n $VERSION ]] || abort "no CMAKE_PROJECT_VERSION in $BUILD_DIR/CMakeCache.txt"
 AUTOSTART_OPTION=$(cache_value TOCKBELL_INSTALL_AUTOSTART)
 
 WORK=$(mktemp -d "$TMPDIR/package.XXXXXX")

@@ -3,7 +3,10 @@
 # caption through the input dialog, OK, Esc, the always-on-top box and the About box.
 # Usage: bash settings_test.sh PATH-OF-TOCKBELL
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+# Helpers below are called through check, which shellcheck cannot follow.
+# shellcheck disable=SC2317,SC2119
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname -- "$0")/lib.sh"
 e2e_setup "$@"
 
 SETTINGS_TITLE="Параметры токбелла"
@@ -33,6 +36,22 @@ wait_gone() {
   wait_for_window_gone "$1" 10
 }
 
+# The window manager is asked for a title and a close box only: no minimise or maximise.
+no_min_max_asked() {
+  local hints functions
+  hints=$(xprop -id "$1" _MOTIF_WM_HINTS 2>/dev/null) || return 1
+  functions=$(sed -n 's/.*= *[^,]*, *\([^,]*\),.*/\1/p' <<<"$hints")
+  [[ -n $functions ]] && (((functions & 0x18) == 0))
+}
+
+click_tray_icon() {
+  local icon geo
+  icon=$(tray_icon_windows | head -n 1)
+  [[ -n $icon ]] || return 1
+  read -r -a geo <<<"$(window_geometry "$icon")"
+  xdotool mousemove --sync $((geo[0] + geo[2] / 2)) $((geo[1] + geo[3] / 2)) click 1
+}
+
 # First start: the defaults are written, a warning says so, Return ends the program.
 start_tockbell
 require_window "$TOCKBELL_TITLE"
@@ -51,6 +70,7 @@ sleep 0.3
 screenshot settings "$dialog" >/dev/null
 if tray_icon_present "$TOCKBELL_PID"; then fail "no tray icon while the dialog is open"; else pass "no tray icon while the dialog is open"; fi
 check "the stored always-on-top setting holds the dialog above" has_above "$dialog"
+check "the dialog asks for no minimise or maximise box" no_min_max_asked "$dialog"
 
 # Caption through the input dialog, then Enter in the dialog saves it.
 click_in "$dialog" "${FIRST_EDITOR[@]}"
@@ -98,10 +118,23 @@ check "Esc closes the About box" wait_gone "$about"
 check "the dialog is still open after the About box" window_is_managed "$dialog"
 
 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+xdotool windowmove --sync "$dialog" 50 60 2>/dev/null || true
+sleep 0.3
+read -r -a moved <<<"$(window_geometry "$dialog")"
 press_key "$dialog" Escape
 check "Esc closes the dialog" wait_gone "$dialog"
 assert_store_value General MessageString "Текст в сообщении"
 check "the tray icon returns after Esc" wait_for_tray_icon "$TOCKBELL_PID"
+
+# Opened again from the tray icon, it stands where the user left it.
+click_tray_icon || fail "no tray icon to click"
+require_window "$SETTINGS_TITLE"
+dialog=$WINDOW_ID
+sleep 0.3
+read -r -a geo <<<"$(window_geometry "$dialog")"
+assert_eq "${moved[0]} ${moved[1]}" "${geo[0]} ${geo[1]}" "the dialog keeps the place it was moved to"
+press_key "$dialog" Escape
+check "Esc closes it again" wait_gone "$dialog"
 stop_tockbell
 
 e2e_finish

@@ -357,11 +357,6 @@ TEST(FrmSettings, ColourEditorsStartFromTheBoxAndKeepItOnCancel)
     }
 }
 
-template <typename T> bool holds(const LooseValue &value)
-{
-    return std::holds_alternative<T>(value.storage());
-}
-
 TEST(FrmSettings, FontEditorTakesTheChosenFontAsTypedValuesAndLeavesTheCharset)
 {
     SettingsFixture f;
@@ -387,7 +382,7 @@ TEST(FrmSettings, FontEditorTakesTheChosenFontAsTypedValuesAndLeavesTheCharset)
     EXPECT_TRUE(given.italic());
 
     const MessageFontRecord &font = f.font();
-    EXPECT_TRUE(holds<std::int32_t>(font[FontColorElement]));
+    // LooseValue equality includes the held type: int32, text, float, then truth values.
     EXPECT_EQ(font[FontColorElement], LooseValue(std::int32_t(0)));
     EXPECT_EQ(font[FontNameElement], LooseValue(QStringLiteral("DejaVu Serif")));
     EXPECT_EQ(font[FontSizeElement], LooseValue(14.0f));

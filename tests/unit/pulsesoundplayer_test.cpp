@@ -17,6 +17,7 @@
 #include <memory>
 #include <numbers>
 #include <sndfile.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -99,6 +100,12 @@ double peak(const std::vector<int16_t> &samples, size_t from = 0, size_t to = SI
     return best / 32768.0;
 }
 
+// Helpers must not outlive a test process that is killed midway (say, by a test timeout).
+void dieWithParent(QProcess &process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
 class EnvironmentGuard {
 public:
     EnvironmentGuard(const char *name, const QByteArray &value)
@@ -138,6 +145,7 @@ public:
         env.insert("HOME", runtimeDir);
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::MergedChannels);
+        dieWithParent(process_);
         // Anonymous access: the client in the test process has no cookie of this daemon.
         process_.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1",
                                       "--load=module-native-protocol-unix auth-anonymous=1",
@@ -203,6 +211,7 @@ public:
     {
         process_.setProcessEnvironment(server.clientEnvironment());
         process_.setStandardOutputFile(path);
+        dieWithParent(process_);
         process_.start("parec", {"-d", "nullsink.monitor", "--raw", "--format=s16le",
                                  "--rate=" + QString::number(kRecordRate), "--channels=1",
                                  "--latency-msec=20"});
@@ -313,6 +322,11 @@ struct Format {
     int rate;
     int channels;
 };
+
+void PrintTo(const Format &format, std::ostream *os)
+{
+    *os << format.name;
+}
 
 class PulseSoundPlayerFormatTest : public PulseSoundPlayerTest,
                                    public ::testing::WithParamInterface<Format> {};
