@@ -2,14 +2,14 @@
 // X events rather than polling. Used by scripts/bench.
 //
 //   tockbell-xwatch [--size WxH] [--name TEXT | --name-prefix TEXT] [--pid PID | --child-pid]
-//                   [--inside WINDOW] [--override] [--start-key KEYSYM] [--timeout SECONDS]
-//                   [--log FILE] [--verbose] [-- COMMAND ARGS...]
+//                   [--inside WINDOW] [--start-key KEYSYM] [--timeout SECONDS] [--log FILE]
+//                   [--verbose] [-- COMMAND ARGS...]
 //
 // Prints one line of key=value pairs: the matched window, the child's pid, the realtime instant
 // of the match (realtime_ns), the milliseconds from the start to the match (ms), where the
 // start is the fork of COMMAND or the first raw press of --start-key when given, and those
 // from the fork (fork_ms). Exits 1 on a timeout. The command keeps running after the match;
-// its output goes to --log or /dev/null.
+// its output goes to --log or /dev/null. --verbose prints every X event to stderr.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -46,7 +46,6 @@ struct Options {
     double timeout = 10;
     std::string log = "/dev/null";
     bool verbose = false;
-    bool overrideOnly = false;
     std::vector<char *> command;
 };
 
@@ -92,8 +91,6 @@ Options parse(int argc, char **argv)
             o.startKey = value("--start-key");
         } else if (a == "--timeout") {
             o.timeout = std::strtod(value("--timeout"), nullptr);
-        } else if (a == "--override") {
-            o.overrideOnly = true;
         } else if (a == "--verbose") {
             o.verbose = true;
         } else if (a == "--log") {
@@ -178,14 +175,13 @@ public:
     }
 
 private:
-    bool viewable(Window w, int &width, int &height, bool &overrideRedirect)
+    bool viewable(Window w, int &width, int &height)
     {
         XWindowAttributes attr;
         if (!XGetWindowAttributes(m_dpy, w, &attr))
             return false;
         width = attr.width;
         height = attr.height;
-        overrideRedirect = attr.override_redirect;
         return attr.map_state == IsViewable;
     }
 
@@ -248,11 +244,9 @@ private:
     bool matches(Window w)
     {
         int width = 0, height = 0;
-        bool overrideRedirect = false;
-        if (!viewable(w, width, height, overrideRedirect))
+        if (!viewable(w, width, height))
             return false;
-        if (m_o.overrideOnly && !overrideRedirect)
-            return false;
+
         if (m_o.width >= 0 && (width != m_o.width || height != m_o.height))
             return false;
         const long wantPid = m_o.childPid ? m_pid : m_o.pid;

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
+# Helpers below are called through check, which shellcheck cannot follow.
+# shellcheck disable=SC2317,SC2119
 # The settings dialog driven through the real binary: opening with /SET, its size, editing the
 # caption through the input dialog, OK, Esc, the always-on-top box and the About box.
 # Usage: bash settings_test.sh PATH-OF-TOCKBELL
 set -euo pipefail
-# Helpers below are called through check, which shellcheck cannot follow.
-# shellcheck disable=SC2317,SC2119
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname -- "$0")/lib.sh"
 e2e_setup "$@"

@@ -297,18 +297,13 @@ protected:
         return recorder;
     }
 
-    // After playback ends, leaves a margin for the sound still in the pipeline and returns the
-    // level of both tones and the peak over the half second that follows.
-    struct Tail {
-        double low, high, peak;
-    };
-    static Tail silenceAfter(Recorder &recorder)
+    // Once playback has ended, leaves a margin for the sound still in the pipeline and returns
+    // the peak of the half second that follows.
+    static double peakAfterMargin(Recorder &recorder)
     {
         const size_t from = recorder.count() + kRecordRate / 2;
         EXPECT_TRUE(recorder.waitForMore(1.0));
-        const std::vector<int16_t> samples = recorder.samples();
-        return {toneLevel(samples, kLow, from), toneLevel(samples, kHigh, from),
-                peak(samples, from)};
+        return peak(recorder.samples(), from);
     }
 
     QTemporaryDir dir_;
@@ -371,8 +366,7 @@ TEST_F(PulseSoundPlayerTest, LoopRepeatsUntilTheStopRequestEndsIt)
     player.sndPlaySound(std::nullopt, SND_ASYNC | SND_NOSTOP);
 
     EXPECT_TRUE(waitUntil([&] { return !player.isPlaying(); }));
-    const Tail tail = silenceAfter(*recorder);
-    EXPECT_EQ(tail.peak, 0.0);
+    EXPECT_EQ(peakAfterMargin(*recorder), 0.0);
 }
 
 TEST_F(PulseSoundPlayerTest, DestructorEndsPlayingSound)
@@ -384,8 +378,7 @@ TEST_F(PulseSoundPlayerTest, DestructorEndsPlayingSound)
 
     player.reset();
 
-    const Tail tail = silenceAfter(*recorder);
-    EXPECT_EQ(tail.peak, 0.0);
+    EXPECT_EQ(peakAfterMargin(*recorder), 0.0);
     QByteArray inputs;
     EXPECT_TRUE(waitUntil([&] {
         return server_.pactl({"list", "short", "sink-inputs"}, &inputs) &&
@@ -407,8 +400,7 @@ TEST_F(PulseSoundPlayerTest, NostopRequestIsIgnoredWhileASoundPlays)
     EXPECT_TRUE(player.isPlaying());
     player.sndPlaySound(std::nullopt, 0);
     EXPECT_TRUE(waitUntil([&] { return !player.isPlaying(); }));
-    const Tail tail = silenceAfter(*recorder);
-    EXPECT_EQ(tail.peak, 0.0);
+    EXPECT_EQ(peakAfterMargin(*recorder), 0.0);
     EXPECT_LT(toneLevel(recorder->samples(), kHigh), kAbsent);
 }
 
@@ -424,8 +416,7 @@ TEST_F(PulseSoundPlayerTest, NewRequestReplacesPlayingSound)
     // The loop would never end by itself.
     EXPECT_TRUE(waitUntil([&] { return !player.isPlaying(); }));
     EXPECT_TRUE(recorder->waitForTone(kHigh));
-    const Tail tail = silenceAfter(*recorder);
-    EXPECT_EQ(tail.peak, 0.0);
+    EXPECT_EQ(peakAfterMargin(*recorder), 0.0);
 }
 
 TEST_F(PulseSoundPlayerTest, UnplayableFilesPlayNothing)
