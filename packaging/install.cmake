@@ -81,6 +81,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt loads its X11 platform plugin at run time, out of dpkg-shlibdeps' sight, and libqt6gui6 only
 # recommends it; without it the program cannot open a window at all.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Qt's own dialogs in Russian, like the rest of the program.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 if(TOCKBELL_INSTALL_AUTOSTART AND IS_ABSOLUTE "${TOCKBELL_AUTOSTART_DIR}")
   # Files under /etc must be conffiles, so a user's edit survives an upgrade.
   file(WRITE ${TOCKBELL_PACKAGING_OUT}/conffiles "${TOCKBELL_AUTOSTART_DIR}/tockbell.desktop\n")

@@ -5,7 +5,7 @@
 TOCKBELL_DEPS=(
   # build
   cmake g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libsndfile1-dev libpulse-dev libx11-dev libxi-dev libxcb1-dev
   # unit tests and benchmarks
   libgtest-dev libbenchmark-dev

@@ -14,6 +14,8 @@
 #include "tray/programicon.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -47,6 +49,11 @@ int Main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(TOCKBELL_VERSION_TEXT));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(programIcon());
+    // The program speaks Russian; so should Qt's own colour, font and file dialogs.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
     InitXPStyles();
 
     SystemClock clock;
