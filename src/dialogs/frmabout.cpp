@@ -60,12 +60,14 @@ FrmAbout::FrmAbout(QWidget *owner, std::function<std::int32_t()> alwaysOnTop,
     CmdOK = new QPushButton(QStringLiteral("&ОК"));
     place(CmdOK, this, kOKLeft, 1560, 1215, 375);
     CmdOK->setDefault(true);
+    setTabOrder(CmdOK, LMail);
     CmdOK->setFocus();
 
     connect(CmdOK, &QPushButton::clicked, this, &FrmAbout::CmdOK_Click);
     new LinkMouse(
         LMail, [this] { LMail_MouseDown(); }, [this] { LMail_MouseUp(); },
         [this] { LMail_Click(); });
+    LMail->setAccessibleDescription(QStringLiteral("Электронная почта"));
 }
 
 void FrmAbout::formLoad()

@@ -40,6 +40,8 @@ FrmInput::FrmInput(QWidget *owner, std::function<std::int32_t()> alwaysOnTop)
     place(CmdOK, this, 2160, 1200, 1215, 375);
     CmdCancel = new QPushButton(QStringLiteral("От&мена"));
     place(CmdCancel, this, 3480, 1200, 1215, 375);
+    // The prompt labels the field for screen readers.
+    LTask->setBuddy(TString);
     CmdOK->setDefault(true);
     // Enter is OK wherever the focus is; a focused Cancel is pressed with the space bar.
     CmdCancel->setAutoDefault(false);
@@ -67,6 +69,7 @@ void FrmInput::formLoad()
     iCancelError = false;
     setWindowTitle(iFormCaption);
     LTask->setCaption(iTaskCaption);
+    TString->setAccessibleName(iTaskCaption);
     TString->setMaxLength(kUnlimitedLength);
     TString->setText(iInString);
     limitLength();

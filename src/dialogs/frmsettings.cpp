@@ -1,5 +1,6 @@
 #include "dialogs/frmsettings.h"
 
+#include "dialogs/accessibility.h"
 #include "dialogs/frmabout.h"
 #include "dialogs/frminput.h"
 #include "dialogs/linkmouse.h"
@@ -14,11 +15,13 @@
 #include "tray/programicon.h"
 #include "tray/trayactions.h"
 
+#include <QColor>
 #include <QEvent>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QShowEvent>
 #include <algorithm>
+#include <functional>
 
 namespace tockbell {
 namespace {
@@ -61,29 +64,47 @@ void FrmSettings::buildControls()
     FProgram = new QGroupBox(QStringLiteral("Программа"));
     place(FProgram, this, 240, 4560, 6135, 1455);
 
+    // A value label is named after its row caption and describes itself with its value.
     auto row = [this](int top, const QString &caption, QWidget *holder, int holderWidth,
-                      QPushButton *&editor) {
+                      std::function<QString()> value, QPushButton *&editor,
+                      const QString &editorName) {
         auto *info = new Label(caption);
         place(info, FMessage, kCaptionLeft, top, kValueLeft - kCaptionLeft, kRowHeight);
         place(holder, FMessage, kValueLeft, top, holderWidth, kRowHeight);
         m_rows.push_back({info, holder, holderWidth});
+        QString name = caption;
+        if (name.endsWith(QLatin1Char(':')))
+            name.chop(1);
+        describeValue(holder, name, info, std::move(value));
         editor = new QPushButton(QStringLiteral("..."));
+        editor->setAccessibleName(editorName);
         place(editor, FMessage, kEditorLeft, top, 615, kRowHeight);
     };
+    auto textOf = [](const Label *label) { return [label] { return label->caption(); }; };
+    auto colourOf = [](const ColorBox *box) {
+        return [box] { return toQColor(box->backColor()).name(QColor::HexRgb).toUpper(); };
+    };
     LCaptionString = new Label(QStringLiteral("#"));
-    row(360, QStringLiteral("Текст заголовка:"), LCaptionString, 2535, CmdEnterCaptionString);
+    row(360, QStringLiteral("Текст заголовка:"), LCaptionString, 2535, textOf(LCaptionString),
+        CmdEnterCaptionString, QStringLiteral("Изменить текст заголовка"));
     LMessageString = new Label(QStringLiteral("#"));
-    row(720, QStringLiteral("Текст сообщения:"), LMessageString, 2535, CmdEnterMessageString);
+    row(720, QStringLiteral("Текст сообщения:"), LMessageString, 2535, textOf(LMessageString),
+        CmdEnterMessageString, QStringLiteral("Изменить текст сообщения"));
     PFormColor = new ColorBox;
-    row(1080, QStringLiteral("Фон окна:"), PFormColor, 615, CmdBrowseFormColor);
+    row(1080, QStringLiteral("Фон окна:"), PFormColor, 615, colourOf(PFormColor),
+        CmdBrowseFormColor, QStringLiteral("Выбрать фон окна"));
     PMessageColor = new ColorBox;
-    row(1440, QStringLiteral("Фон сообщения:"), PMessageColor, 615, CmdBrowseMessageColor);
+    row(1440, QStringLiteral("Фон сообщения:"), PMessageColor, 615, colourOf(PMessageColor),
+        CmdBrowseMessageColor, QStringLiteral("Выбрать фон сообщения"));
     LFontName = new Label(QStringLiteral("#"));
-    row(1800, QStringLiteral("Шрифт сообщения:"), LFontName, 2535, CmdBrowseFont);
+    row(1800, QStringLiteral("Шрифт сообщения:"), LFontName, 2535, textOf(LFontName), CmdBrowseFont,
+        QStringLiteral("Выбрать шрифт сообщения"));
     LSoundString = new Label(QStringLiteral("#"));
-    row(2160, QStringLiteral("Аудио файл:"), LSoundString, 2535, CmdBrowseSoundString);
+    row(2160, QStringLiteral("Аудио файл:"), LSoundString, 2535, textOf(LSoundString),
+        CmdBrowseSoundString, QStringLiteral("Выбрать аудио файл"));
     LMessageTime = new Label(QStringLiteral("#"));
-    row(2520, QStringLiteral("Время показа:"), LMessageTime, 2535, CmdEnterMessageTime);
+    row(2520, QStringLiteral("Время показа:"), LMessageTime, 2535, textOf(LMessageTime),
+        CmdEnterMessageTime, QStringLiteral("Изменить время показа"));
 
     CPlaySound = new CheckBox(QStringLiteral("&Воспроизводить звук при показе сообщения"));
     place(CPlaySound, FMessage, kCaptionLeft, 3000, kCheckWidth, kRowHeight);
@@ -125,7 +146,8 @@ void FrmSettings::buildControls()
                                     CTransEffect,
                                     CRoundedEffect,
                                     CAlwaysOnTop,
-                                    CHotKeys};
+                                    CHotKeys,
+                                    LAbout};
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
     for (QWidget *w : order) {

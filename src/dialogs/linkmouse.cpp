@@ -1,5 +1,9 @@
 #include "dialogs/linkmouse.h"
 
+#include "dialogs/accessibility.h"
+
+#include <QFont>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -11,7 +15,18 @@ LinkMouse::LinkMouse(QWidget *label, std::function<void()> down, std::function<v
       m_click(std::move(click))
 {
     label->setCursor(Qt::PointingHandCursor);
+    label->setFocusPolicy(Qt::StrongFocus);
     label->installEventFilter(this);
+    describeLink(label, [this] { m_click(); });
+}
+
+void LinkMouse::showFocus(bool focused)
+{
+    // Only the underline is set here; everything else of the font stays inherited.
+    QFont font;
+    if (focused)
+        font.setUnderline(true);
+    m_label->setFont(font);
 }
 
 bool LinkMouse::eventFilter(QObject *watched, QEvent *event)
@@ -38,6 +53,42 @@ bool LinkMouse::eventFilter(QObject *watched, QEvent *event)
             m_click();
         return true;
     }
+    case QEvent::KeyPress: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!key->isAutoRepeat())
+                m_click();
+            return true;
+        case Qt::Key_Space:
+            // As on a button: the click comes when the key is let go.
+            if (!key->isAutoRepeat())
+                m_spacePressed = true;
+            return true;
+        default:
+            return false;
+        }
+    }
+    case QEvent::KeyRelease: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Space || key->isAutoRepeat())
+            return false;
+        const bool click = m_spacePressed;
+        m_spacePressed = false;
+        if (click)
+            m_click();
+        return true;
+    }
+    case QEvent::FocusIn:
+        showFocus(true);
+        return false;
+    case QEvent::FocusOut:
+        m_spacePressed = false;
+        showFocus(false);
+        return false;
     default:
         return false;
     }

@@ -1,4 +1,5 @@
 target_sources(tockbell_core PRIVATE
+    dialogs/accessibility.cpp
     dialogs/frmabout.cpp
     dialogs/frminput.cpp
     dialogs/frmsettings.cpp

@@ -11,6 +11,7 @@
 #include "settings/settingsio.h"
 #include "tray/trayactions.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -131,6 +132,9 @@ void FrmMessage::InitMessageForm()
 
     LMessageCaption->setCaption(visiblePart(h.LCaptionString->caption(), *LMessageCaption));
     LMessage->setCaption(visiblePart(h.LMessageString->caption(), *LMessage));
+    // A screen reader names the window after its caption rather than the title nobody sees.
+    setAccessibleName(LMessageCaption->caption());
+    setAccessibleDescription(LMessage->caption());
     SMessage->setFillColor(h.PMessageColor->backColor());
 
     switch (program.MessageIcon) {
@@ -245,6 +249,14 @@ void FrmMessage::keyPressEvent(QKeyEvent *event)
         return;
     }
     event->accept();
+}
+
+void FrmMessage::showEvent(QShowEvent *event)
+{
+    Form::showEvent(event);
+    // The window takes no focus, so nothing else would make a screen reader read it out.
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 void FrmMessage::paintEvent(QPaintEvent *)

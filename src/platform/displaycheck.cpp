@@ -1,9 +1,42 @@
 #include "platform/displaycheck.h"
 
+#include <QDir>
+#include <QLibraryInfo>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
 #include <X11/Xlib.h>
 
 namespace tockbell {
 namespace {
+
+// Qt aborts when the platform it was told to use cannot start, so a Wayland session is only
+// taken when its compositor answers and Qt has a plugin for it.
+bool waylandUsable(const QByteArray &name)
+{
+    const QString plugins =
+        QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
+    if (QDir(plugins).entryList({QStringLiteral("libqwayland*.so")}, QDir::Files).isEmpty())
+        return false;
+    QByteArray path = name;
+    if (!path.startsWith('/'))
+        path = qgetenv("XDG_RUNTIME_DIR") + '/' + name;
+    sockaddr_un address{};
+    if (path.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
 
 bool x11DisplayOpens(const QByteArray &name)
 {
@@ -21,13 +54,21 @@ QString choosePlatform()
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return {};
     const QByteArray display = qgetenv("DISPLAY");
-    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const QByteArray waylandName = qgetenv("WAYLAND_DISPLAY");
     if (!display.isEmpty() && x11DisplayOpens(display)) {
         qputenv("QT_QPA_PLATFORM", "xcb");
         return {};
     }
-    if (wayland)
-        return {};
+    if (!waylandName.isEmpty()) {
+        if (waylandUsable(waylandName))
+            return {};
+        return QStringLiteral("tockbell: cannot connect to the Wayland compositor at "
+                              "WAYLAND_DISPLAY=%1, and no X server is reachable%2.")
+            .arg(QString::fromLocal8Bit(waylandName),
+                 display.isEmpty() ? QStringLiteral(" (DISPLAY is not set)")
+                                   : QStringLiteral(" at DISPLAY=") +
+                                         QString::fromLocal8Bit(display));
+    }
     if (display.isEmpty())
         return QStringLiteral("tockbell: no graphical session: neither DISPLAY nor "
                               "WAYLAND_DISPLAY is set. Start Токбелл from a desktop session.");

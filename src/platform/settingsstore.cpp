@@ -1,14 +1,16 @@
 #include "platform/settingsstore.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -98,21 +100,111 @@ bool exists(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
+// The whole file is written beside the store as "<file>.new", synced and renamed over it, so
+// readers and a crash see the old or the new bytes. Only the lock holder writes it: a fixed
+// name is safe, and a copy left by a writer that died is replaced, never piled up (QSaveFile
+// leaves a randomly named one per crash). A linked store is written where the link points.
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
-    const bool isNew = !exists(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    const QFileInfo info(path);
+    const QByteArray target = QFile::encodeName(info.isSymLink() ? info.symLinkTarget() : path);
+    const QByteArray temp = target + ".new";
+    struct stat existing;
+    const bool replacing = ::stat(target.constData(), &existing) == 0;
+    if (replacing && !S_ISREG(existing.st_mode))
         return false;
-    if (isNew)
-        file.setPermissions(file.permissions() & ~QFileDevice::WriteOther);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        file.commit();
+    ::unlink(temp.constData());
+    const int fd = ::open(temp.constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
+    if (fd < 0)
         return false;
-    }
-    return file.commit();
+    struct stat created;
+    bool ok = ::fstat(fd, &created) == 0;
+    const mode_t mode = replacing ? existing.st_mode & 07777 : created.st_mode & 07777 & ~S_IWOTH;
+    ok = ok && ((created.st_mode & 07777) == mode || ::fchmod(fd, mode) == 0);
+    ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.constData(), target.constData()) == 0;
+    if (!ok)
+        ::unlink(temp.constData());
+    return ok;
 }
+
+// Held through flock(2) on "<file>.lock", which the kernel drops when its holder dies, so a
+// process killed while saving never blocks the next save. (QLockFile can: killed between
+// creating its file and writing its owner into it, it leaves an empty file that counts as held
+// until it is 30 seconds old.) The file is removed on release; a waiter that then finds it has
+// locked a removed or replaced file starts over.
+class StoreLock {
+public:
+    explicit StoreLock(const QString &path) : m_path(QFile::encodeName(path)) {}
+    ~StoreLock()
+    {
+        if (m_fd < 0)
+            return;
+        ::unlink(m_path.constData());
+        ::close(m_fd);
+    }
+    StoreLock(const StoreLock &) = delete;
+    StoreLock &operator=(const StoreLock &) = delete;
+
+    bool tryLock(int timeoutMs)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        qint64 pauseMs = 1;
+        for (;;) {
+            const int fd = ::open(m_path.constData(),
+                                  O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+            if (fd < 0)
+                return false;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                if (isStillAtPath(fd)) {
+                    m_fd = fd;
+                    return true;
+                }
+                ::close(fd);
+            } else {
+                const int error = errno;
+                ::close(fd);
+                if (error != EWOULDBLOCK && error != EINTR)
+                    return false;
+                QThread::msleep(static_cast<unsigned long>(
+                    std::max<qint64>(0, std::min(pauseMs, deadline.remainingTime()))));
+                pauseMs = std::min<qint64>(pauseMs * 2, 50);
+            }
+            if (deadline.hasExpired())
+                return false;
+        }
+    }
+
+private:
+    bool isStillAtPath(int fd) const
+    {
+        struct stat held;
+        struct stat now;
+        return ::fstat(fd, &held) == 0 && ::lstat(m_path.constData(), &now) == 0 &&
+               held.st_dev == now.st_dev && held.st_ino == now.st_ino;
+    }
+
+    QByteArray m_path;
+    int m_fd = -1;
+};
 
 } // namespace
 
@@ -160,7 +252,7 @@ bool SettingsStore::commit()
 
     if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath()))
         return false;
-    QLockFile lock(m_filePath + QStringLiteral(".lock"));
+    StoreLock lock(m_filePath + QStringLiteral(".lock"));
     if (!lock.tryLock(kLockTimeoutMs))
         return false;
 

@@ -590,7 +590,8 @@ TEST(FrmSettings, FocusOrderRunsFromTheButtonsThroughTheEditorsToTheCheckBoxes)
                                        dlg.CTransEffect,
                                        dlg.CRoundedEffect,
                                        dlg.CAlwaysOnTop,
-                                       dlg.CHotKeys};
+                                       dlg.CHotKeys,
+                                       dlg.LAbout};
     QList<QWidget *> seen;
     QWidget *w = dlg.CmdOK;
     do {
