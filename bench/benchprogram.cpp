@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QRegularExpression>
-
 #include <fstream>
 #include <malloc.h>
 #include <sstream>
@@ -36,9 +35,9 @@ BenchProgram::BenchProgram(const QString &messageTime)
         return;
     QString text = QString::fromUtf8(file.readAll());
     file.close();
-    text.replace(QRegularExpression(QStringLiteral("^MessageTime=.*$"),
-                                    QRegularExpression::MultilineOption),
-                 QStringLiteral("MessageTime=") + messageTime);
+    text.replace(
+        QRegularExpression(QStringLiteral("^MessageTime=.*$"), QRegularExpression::MultilineOption),
+        QStringLiteral("MessageTime=") + messageTime);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
     file.write(text.toUtf8());
@@ -68,11 +67,15 @@ MemorySample sampleMemory()
             s.rssKib = kib;
         else if (key == "Pss:")
             s.pssKib = kib;
-        else if (key == "Private_Clean:" || key == "Private_Dirty:")
+        else if (key == "Private_Clean:")
             s.privateKib += kib;
+        else if (key == "Private_Dirty:") {
+            s.privateKib += kib;
+            s.privateDirtyKib = kib;
+        }
     }
     s.heapInUse = long(mallinfo2().uordblks);
     return s;
 }
 
-}  // namespace tockbell::bench
+} // namespace tockbell::bench

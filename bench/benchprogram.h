@@ -10,7 +10,6 @@
 
 #include <QString>
 #include <QTemporaryDir>
-
 #include <memory>
 
 namespace tockbell::bench {
@@ -57,9 +56,12 @@ struct MemorySample {
     long rssKib = 0;
     long pssKib = 0;
     long privateKib = 0;
+    // Clean private pages are mostly library code that no other process happens to map, so
+    // they come and go with the rest of the machine; dirty ones are the process's own.
+    long privateDirtyKib = 0;
     // Bytes handed out by malloc and not freed: tells a leak from a heap that keeps its pages.
     long heapInUse = 0;
 };
 MemorySample sampleMemory();
 
-}  // namespace tockbell::bench
+} // namespace tockbell::bench

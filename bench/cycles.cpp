@@ -4,9 +4,8 @@
 //
 //   tockbell-cycles [CYCLES] [WARMUP]
 
-#include "benchprogram.h"
-
 #include "app/stylexp.h"
+#include "benchprogram.h"
 #include "message/frmmessage.h"
 #include "tray/frmtray.h"
 #include "tray/programicon.h"
@@ -17,7 +16,6 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QWindow>
-
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -49,15 +47,18 @@ bool trayIconExposed()
 
 void print(const char *label, int cycle, const bench::MemorySample &m)
 {
-    std::printf("%s cycle=%d rss_kib=%ld pss_kib=%ld private_kib=%ld heap_bytes=%ld\n", label,
-                cycle, m.rssKib, m.pssKib, m.privateKib, m.heapInUse);
+    std::printf("%s cycle=%d rss_kib=%ld pss_kib=%ld private_kib=%ld private_dirty_kib=%ld "
+                "heap_bytes=%ld\n",
+                label, cycle, m.rssKib, m.pssKib, m.privateKib, m.privateDirtyKib, m.heapInUse);
     std::fflush(stdout);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // The icons live in a static library, whose resource object the linker would drop.
+    Q_INIT_RESOURCE(tockbell);
     QApplication app(argc, argv);
     const int cycles = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int warmup = argc > 2 ? std::atoi(argv[2]) : 20;
@@ -67,7 +68,8 @@ int main(int argc, char *argv[])
     InitXPStyles();
 
     // Twelve hours away: the schedule never fires during the run.
-    const QString never = QTime::currentTime().addSecs(12 * 3600).toString(QStringLiteral("HH:mm:ss"));
+    const QString never =
+        QTime::currentTime().addSecs(12 * 3600).toString(QStringLiteral("HH:mm:ss"));
     bench::BenchProgram bench(never);
     if (!bench.ok()) {
         std::fprintf(stderr, "tockbell-cycles: the settings could not be read\n");
@@ -89,17 +91,20 @@ int main(int argc, char *argv[])
             clock.start();
         }
         program.tray().MnuShowMessage_Click();
-        if (!waitFor([&] { return message.windowHandle() && message.windowHandle()->isExposed(); })) {
+        if (!waitFor(
+                [&] { return message.windowHandle() && message.windowHandle()->isExposed(); })) {
             std::fprintf(stderr, "tockbell-cycles: the notification was not shown (cycle %d)\n", i);
             return 1;
         }
         QTest::keyClick(&message, Qt::Key_Escape);
         if (!waitFor([&] { return !message.isVisible() && program.tray().isLoaded(); })) {
-            std::fprintf(stderr, "tockbell-cycles: Esc did not close the notification (cycle %d)\n", i);
+            std::fprintf(stderr, "tockbell-cycles: Esc did not close the notification (cycle %d)\n",
+                         i);
             return 1;
         }
         if (tray && !waitFor(trayIconExposed)) {
-            std::fprintf(stderr, "tockbell-cycles: the tray icon did not come back (cycle %d)\n", i);
+            std::fprintf(stderr, "tockbell-cycles: the tray icon did not come back (cycle %d)\n",
+                         i);
             return 1;
         }
         if (i > warmup && (i - warmup) % 100 == 0)
@@ -111,9 +116,9 @@ int main(int argc, char *argv[])
     const bench::MemorySample after = bench::sampleMemory();
     print("after", cycles, after);
     std::printf("result cycles=%d seconds=%.2f cycles_per_second=%.1f rss_growth_kib=%ld "
-                "private_growth_kib=%ld heap_growth_bytes=%ld tray=%d warnings=%d\n",
+                "private_dirty_growth_kib=%ld heap_growth_bytes=%ld tray=%d warnings=%d\n",
                 cycles, seconds, seconds > 0 ? cycles / seconds : 0.0, after.rssKib - before.rssKib,
-                after.privateKib - before.privateKib, after.heapInUse - before.heapInUse,
+                after.privateDirtyKib - before.privateDirtyKib, after.heapInUse - before.heapInUse,
                 tray ? 1 : 0, bench.warnings());
     return 0;
 }

@@ -1,13 +1,11 @@
 // What one look at the schedule and one look at the hot key cost, as the program does them.
 
 #include "benchprogram.h"
-
 #include "platform/clock.h"
 #include "tray/frmtray.h"
 #include "tray/scheduleclock.h"
 
 #include <QApplication>
-
 #include <benchmark/benchmark.h>
 
 using namespace tockbell;
@@ -75,10 +73,12 @@ void BM_ProgramKeyTick(benchmark::State &state)
 }
 BENCHMARK(BM_ProgramKeyTick);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
+    // The icons live in a static library, whose resource object the linker would drop.
+    Q_INIT_RESOURCE(tockbell);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     bench::BenchProgram resident(neverText());

@@ -15,21 +15,19 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <set>
+#include <signal.h>
 #include <string>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -271,7 +269,10 @@ private:
 };
 
 // Windows vanish between an event and the look at them; that is no error here.
-int ignoreErrors(Display *, XErrorEvent *) { return 0; }
+int ignoreErrors(Display *, XErrorEvent *)
+{
+    return 0;
+}
 
 int xiOpcode = -1;
 
@@ -311,7 +312,7 @@ pid_t spawn(const Options &o)
     return pid;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -363,8 +364,7 @@ int main(int argc, char **argv)
             if (startCode && ev.type == GenericEvent && ev.xcookie.extension == xiOpcode &&
                 XGetEventData(dpy, &ev.xcookie)) {
                 const auto *raw = static_cast<const XIRawEvent *>(ev.xcookie.data);
-                if (ev.xcookie.evtype == XI_RawKeyPress && raw->detail == startCode &&
-                    startNs < 0)
+                if (ev.xcookie.evtype == XI_RawKeyPress && raw->detail == startCode && startNs < 0)
                     startNs = nowNs(CLOCK_MONOTONIC);
                 XFreeEventData(dpy, &ev.xcookie);
                 continue;

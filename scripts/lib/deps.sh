@@ -15,6 +15,8 @@ TOCKBELL_DEPS=(
   pulseaudio pulseaudio-utils sox xcompmgr dbus-x11
   # package checks
   lintian desktop-file-utils appstream dpkg-dev file man-db
+  # sanitizer and fuzz stages of scripts/test: clang with libFuzzer, symbolized reports
+  clang libclang-rt-14-dev llvm-14
 )
 
 # Prints, one a line, those of the given packages that are not fully installed.

@@ -16,13 +16,6 @@
 namespace tockbell {
 namespace {
 
-void place(QWidget *w, QWidget *parent, int left, int top, int width, int height)
-{
-    w->setParent(parent);
-    w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
-                   twipsToPixels(height));
-}
-
 constexpr int kClientWidth = 4920;
 constexpr int kClientHeight = 2040;
 constexpr int kLineLeft = 1200;
@@ -46,19 +39,19 @@ FrmAbout::FrmAbout(QWidget *owner, std::function<std::int32_t()> alwaysOnTop,
     ILogo = new QLabel;
     ILogo->setPixmap(programIcon().pixmap(48));
     ILogo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    place(ILogo, this, 240, 240, 720, 720);
+    placeTwips(ILogo, this, 240, 240, 720, 720);
     LProgram = new Label(QStringLiteral("#"));
-    place(LProgram, this, kLineLeft, 240, kLineWidth, 255);
+    placeTwips(LProgram, this, kLineLeft, 240, kLineWidth, 255);
     LVersion = new Label(QStringLiteral("#"));
-    place(LVersion, this, kLineLeft, 480, kLineWidth, 255);
+    placeTwips(LVersion, this, kLineLeft, 480, kLineWidth, 255);
     LAutor = new Label(QStringLiteral("#"));
-    place(LAutor, this, kLineLeft, 720, kLineWidth, 255);
+    placeTwips(LAutor, this, kLineLeft, 720, kLineWidth, 255);
     LMailInfo = new Label(QStringLiteral("Электронная почта:"));
-    place(LMailInfo, this, kLineLeft, 960, kMailInfoWidth, 255);
+    placeTwips(LMailInfo, this, kLineLeft, 960, kMailInfoWidth, 255);
     LMail = new Label(QString::fromUtf8(buildinfo::kContactEmail));
-    place(LMail, this, kMailLeft, 960, kMailWidth, 255);
+    placeTwips(LMail, this, kMailLeft, 960, kMailWidth, 255);
     CmdOK = new QPushButton(QStringLiteral("&ОК"));
-    place(CmdOK, this, kOKLeft, 1560, 1215, 375);
+    placeTwips(CmdOK, this, kOKLeft, 1560, 1215, 375);
     CmdOK->setDefault(true);
     setTabOrder(CmdOK, LMail);
     CmdOK->setFocus();

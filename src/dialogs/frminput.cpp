@@ -15,13 +15,6 @@ namespace {
 // What a field without a limit of its own takes.
 constexpr int kUnlimitedLength = 32767;
 
-void place(QWidget *w, QWidget *parent, int left, int top, int width, int height)
-{
-    w->setParent(parent);
-    w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
-                   twipsToPixels(height));
-}
-
 } // namespace
 
 FrmInput::FrmInput(QWidget *owner, std::function<std::int32_t()> alwaysOnTop)
@@ -33,13 +26,13 @@ FrmInput::FrmInput(QWidget *owner, std::function<std::int32_t()> alwaysOnTop)
     setClientSizeTwips(4920, 1680);
 
     LTask = new Label(QStringLiteral("#"));
-    place(LTask, this, 240, 240, 4455, 255);
+    placeTwips(LTask, this, 240, 240, 4455, 255);
     TString = new QLineEdit(QStringLiteral("#"));
-    place(TString, this, 240, 600, 4455, 255);
+    placeTwips(TString, this, 240, 600, 4455, 255);
     CmdOK = new QPushButton(QStringLiteral("&ОК"));
-    place(CmdOK, this, 2160, 1200, 1215, 375);
+    placeTwips(CmdOK, this, 2160, 1200, 1215, 375);
     CmdCancel = new QPushButton(QStringLiteral("От&мена"));
-    place(CmdCancel, this, 3480, 1200, 1215, 375);
+    placeTwips(CmdCancel, this, 3480, 1200, 1215, 375);
     // The prompt labels the field for screen readers.
     LTask->setBuddy(TString);
     CmdOK->setDefault(true);

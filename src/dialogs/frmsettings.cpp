@@ -26,13 +26,6 @@
 namespace tockbell {
 namespace {
 
-void place(QWidget *w, QWidget *parent, int left, int top, int width, int height)
-{
-    w->setParent(parent);
-    w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
-                   twipsToPixels(height));
-}
-
 // Rows and check boxes inside a frame, frame-relative.
 constexpr int kCaptionLeft = 240;
 constexpr int kValueLeft = 1800;
@@ -60,17 +53,17 @@ FrmSettings::~FrmSettings() = default;
 void FrmSettings::buildControls()
 {
     FMessage = new QGroupBox(QStringLiteral("Сообщение"));
-    place(FMessage, this, 240, 240, 6135, 4215);
+    placeTwips(FMessage, this, 240, 240, 6135, 4215);
     FProgram = new QGroupBox(QStringLiteral("Программа"));
-    place(FProgram, this, 240, 4560, 6135, 1455);
+    placeTwips(FProgram, this, 240, 4560, 6135, 1455);
 
     // A value label is named after its row caption and describes itself with its value.
     auto row = [this](int top, const QString &caption, QWidget *holder, int holderWidth,
                       std::function<QString()> value, QPushButton *&editor,
                       const QString &editorName) {
         auto *info = new Label(caption);
-        place(info, FMessage, kCaptionLeft, top, kValueLeft - kCaptionLeft, kRowHeight);
-        place(holder, FMessage, kValueLeft, top, holderWidth, kRowHeight);
+        placeTwips(info, FMessage, kCaptionLeft, top, kValueLeft - kCaptionLeft, kRowHeight);
+        placeTwips(holder, FMessage, kValueLeft, top, holderWidth, kRowHeight);
         m_rows.push_back({info, holder, holderWidth});
         QString name = caption;
         if (name.endsWith(QLatin1Char(':')))
@@ -78,7 +71,7 @@ void FrmSettings::buildControls()
         describeValue(holder, name, info, std::move(value));
         editor = new QPushButton(QStringLiteral("..."));
         editor->setAccessibleName(editorName);
-        place(editor, FMessage, kEditorLeft, top, 615, kRowHeight);
+        placeTwips(editor, FMessage, kEditorLeft, top, 615, kRowHeight);
     };
     auto textOf = [](const Label *label) { return [label] { return label->caption(); }; };
     auto colourOf = [](const ColorBox *box) {
@@ -107,28 +100,28 @@ void FrmSettings::buildControls()
         CmdEnterMessageTime, QStringLiteral("Изменить время показа"));
 
     CPlaySound = new CheckBox(QStringLiteral("&Воспроизводить звук при показе сообщения"));
-    place(CPlaySound, FMessage, kCaptionLeft, 3000, kCheckWidth, kRowHeight);
+    placeTwips(CPlaySound, FMessage, kCaptionLeft, 3000, kCheckWidth, kRowHeight);
     CTransEffect = new CheckBox(QStringLiteral("&Использовать эффект полупрозрачности окна"));
-    place(CTransEffect, FMessage, kCaptionLeft, 3360, kCheckWidth, kRowHeight);
+    placeTwips(CTransEffect, FMessage, kCaptionLeft, 3360, kCheckWidth, kRowHeight);
     CRoundedEffect = new CheckBox(QStringLiteral("И&спользовать эффект закругления углов"));
-    place(CRoundedEffect, FMessage, kCaptionLeft, 3720, kCheckWidth, kRowHeight);
+    placeTwips(CRoundedEffect, FMessage, kCaptionLeft, 3720, kCheckWidth, kRowHeight);
 
     CAlwaysOnTop = new CheckBox(QStringLiteral("&Установить все окна поверх остальных"));
-    place(CAlwaysOnTop, FProgram, kCaptionLeft, 360, kCheckWidth, kRowHeight);
+    placeTwips(CAlwaysOnTop, FProgram, kCaptionLeft, 360, kCheckWidth, kRowHeight);
     CHotKeys = new CheckBox(QStringLiteral("&Реагировать на горячие клавиши (Ctrl+Shift+F1)"));
-    place(CHotKeys, FProgram, kCaptionLeft, 720, kCheckWidth, kRowHeight);
+    placeTwips(CHotKeys, FProgram, kCaptionLeft, 720, kCheckWidth, kRowHeight);
     LAbout = new Label(QStringLiteral("Просмотреть сведения об этой программе..."));
-    place(LAbout, FProgram, kCaptionLeft, 1080, kCheckWidth, kRowHeight);
+    placeTwips(LAbout, FProgram, kCaptionLeft, 1080, kCheckWidth, kRowHeight);
     new LinkMouse(
         LAbout, [this] { LAbout_MouseDown(); }, [this] { LAbout_MouseUp(); },
         [this] { LAbout_Click(); });
 
     CmdTest = new QPushButton(QStringLiteral("&Показать..."));
-    place(CmdTest, this, 240, 6360, 1215, 375);
+    placeTwips(CmdTest, this, 240, 6360, 1215, 375);
     CmdOK = new QPushButton(QStringLiteral("&ОК"));
-    place(CmdOK, this, 3840, 6360, 1215, 375);
+    placeTwips(CmdOK, this, 3840, 6360, 1215, 375);
     CmdCancel = new QPushButton(QStringLiteral("От&мена"));
-    place(CmdCancel, this, 5160, 6360, 1215, 375);
+    placeTwips(CmdCancel, this, 5160, 6360, 1215, 375);
 
     // Enter is OK wherever the focus is: no other button takes it over when focused.
     CmdOK->setDefault(true);

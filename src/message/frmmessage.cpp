@@ -51,9 +51,7 @@ FrmMessage::FrmMessage(TrayActions &tray, SettingsContext &settings, const Servi
     setWindowTitle(QStringLiteral("Токбелл"));
     setClientSizeTwips(4560, 3480);
     auto place = [this](QWidget *w, int left, int top, int width, int height) {
-        w->setParent(this);
-        w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
-                       twipsToPixels(height));
+        placeTwips(w, this, left, top, width, height);
     };
     auto picture = [&](QStyle::StandardPixmap which, int left, bool visible) {
         auto *image = new QLabel;

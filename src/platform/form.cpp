@@ -133,4 +133,11 @@ void Form::reject()
     requestUnload();
 }
 
+void placeTwips(QWidget *control, QWidget *parent, int left, int top, int width, int height)
+{
+    control->setParent(parent);
+    control->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
+                         twipsToPixels(height));
+}
+
 }  // namespace tockbell

@@ -65,4 +65,7 @@ private:
     int m_clientHeightTwips = 0;
 };
 
+// Puts a control on its parent at a twips rectangle.
+void placeTwips(QWidget *control, QWidget *parent, int left, int top, int width, int height);
+
 }  // namespace tockbell
