@@ -12,7 +12,7 @@ TOCKBELL_DEPS=(
   # end-to-end tests: a private X session with a tray, input and screenshots
   xvfb openbox trayer xdotool x11-utils x11-apps imagemagick
   fonts-liberation fonts-dejavu-core
-  pulseaudio pulseaudio-utils sox xcompmgr dbus-x11
+  pulseaudio pulseaudio-utils sox xcompmgr dbus-x11 xrestop
   # package checks
   lintian desktop-file-utils appstream dpkg-dev file man-db
   # sanitizer and fuzz stages of scripts/test: clang with libFuzzer, symbolized reports
