@@ -7,6 +7,7 @@
 #include "platform/label.h"
 #include "platform/syscolor.h"
 #include "support/fakes.h"
+#include "support/whileshown.h"
 #include "tray/frmtray.h"
 
 #include <QAbstractButton>
@@ -24,30 +25,9 @@
 
 using namespace tockbell;
 using tockbell::test::ProgramFixture;
+using tockbell::test::WhileShown;
 
 namespace {
-
-// Acts on a modal window of type T once its showing has begun, as the user would.
-template <typename T> class WhileShown {
-public:
-    explicit WhileShown(std::function<void(T &)> action) : m_action(std::move(action))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto *window = qobject_cast<T *>(QApplication::activeModalWidget());
-            if (!window || !window->isVisible())
-                return;
-            m_timer.stop();
-            ++runs;
-            m_action(*window);
-        });
-        m_timer.start(0);
-    }
-    int runs = 0;
-
-private:
-    std::function<void(T &)> m_action;
-    QTimer m_timer;
-};
 
 QString accessibleText(QWidget *widget, QAccessible::Text which)
 {

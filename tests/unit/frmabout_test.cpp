@@ -7,6 +7,7 @@
 #include "platform/syscolor.h"
 #include "platform/twips.h"
 #include "support/fakes.h"
+#include "support/whileshown.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -20,27 +21,7 @@ using tockbell::test::ProgramFixture;
 
 namespace {
 
-// Acts on the About box once its modal showing has begun.
-class WhileShown {
-public:
-    explicit WhileShown(std::function<void(FrmAbout &)> action) : m_action(std::move(action))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto *about = qobject_cast<FrmAbout *>(QApplication::activeModalWidget());
-            if (!about || !about->isVisible())
-                return;
-            m_timer.stop();
-            ++runs;
-            m_action(*about);
-        });
-        m_timer.start(0);
-    }
-    int runs = 0;
-
-private:
-    std::function<void(FrmAbout &)> m_action;
-    QTimer m_timer;
-};
+using WhileShown = tockbell::test::WhileShown<FrmAbout>;
 
 struct AboutFixture {
     ProgramFixture fx;

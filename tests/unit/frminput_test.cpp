@@ -1,6 +1,7 @@
 #include "dialogs/frminput.h"
 #include "platform/label.h"
 #include "platform/mdlgeneral.h"
+#include "support/whileshown.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -14,34 +15,9 @@ using namespace tockbell;
 
 namespace {
 
-// Acts on the input dialog once its modal showing has begun, as the user would.
-class WhileShown {
-public:
-    explicit WhileShown(std::function<void(FrmInput &)> action) : m_action(std::move(action))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto *input = qobject_cast<FrmInput *>(QApplication::activeModalWidget());
-            if (!input || !input->isVisible())
-                return;
-            m_timer.stop();
-            ++runs;
-            m_action(*input);
-        });
-        m_timer.start(0);
-    }
-    int runs = 0;
+using WhileShown = tockbell::test::WhileShown<FrmInput>;
 
-private:
-    std::function<void(FrmInput &)> m_action;
-    QTimer m_timer;
-};
-
-// Types any text, one key per character (QTest::keyClicks takes Latin-1 only).
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
+using tockbell::test::typeText;
 
 struct InputFixture {
     QWidget owner;

@@ -10,6 +10,7 @@
 #include "platform/syscolor.h"
 #include "platform/twips.h"
 #include "support/fakes.h"
+#include "support/whileshown.h"
 #include "tray/frmtray.h"
 
 #include <QApplication>
@@ -31,37 +32,11 @@
 
 using namespace tockbell;
 using tockbell::test::ProgramFixture;
+using tockbell::test::WhileShown;
 
 namespace {
 
-// Acts on a modal window of type T once its showing has begun, as the user would.
-template <typename T> class WhileShown {
-public:
-    explicit WhileShown(std::function<void(T &)> action) : m_action(std::move(action))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto *window = qobject_cast<T *>(QApplication::activeModalWidget());
-            if (!window || !window->isVisible())
-                return;
-            m_timer.stop();
-            ++runs;
-            m_action(*window);
-        });
-        m_timer.start(0);
-    }
-    int runs = 0;
-
-private:
-    std::function<void(T &)> m_action;
-    QTimer m_timer;
-};
-
-// Types any text, one key per character (QTest::keyClicks takes Latin-1 only).
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
+using tockbell::test::typeText;
 
 using Store = std::map<QString, QString>;
 
