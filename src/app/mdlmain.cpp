@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
-
 #include <cstdio>
 #include <memory>
 
@@ -80,4 +79,4 @@ int Main(int argc, char *argv[])
     return app.exec();
 }
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -11,4 +11,4 @@ QString argumentText(int argc, char *argv[]);
 // The process's entry: single instance, styles, settings, command line, then the event loop.
 int Main(int argc, char *argv[]);
 
-}  // namespace tockbell
+} // namespace tockbell

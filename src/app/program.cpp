@@ -75,4 +75,4 @@ void Program::ExitProgram()
     m_services.process->endProcess();
 }
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -5,7 +5,6 @@
 #include "settings/settingsio.h"
 
 #include <QString>
-
 #include <memory>
 
 namespace tockbell {
@@ -48,4 +47,4 @@ private:
     std::unique_ptr<FrmMessage> m_messageForm;
 };
 
-}  // namespace tockbell
+} // namespace tockbell

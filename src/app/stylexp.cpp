@@ -16,4 +16,4 @@ void InitXPStyles()
     }
 }
 
-}  // namespace tockbell
+} // namespace tockbell

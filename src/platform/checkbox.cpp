@@ -47,4 +47,4 @@ void CheckBox::nextCheckState()
     setCheckState(tick ? Qt::Checked : Qt::Unchecked);
 }
 
-}  // namespace tockbell
+} // namespace tockbell

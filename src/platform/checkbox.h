@@ -22,4 +22,4 @@ protected:
     void nextCheckState() override;
 };
 
-}  // namespace tockbell
+} // namespace tockbell

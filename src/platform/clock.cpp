@@ -7,4 +7,4 @@ QString formatTimeOfDay(const QTime &time)
     return time.toString(QStringLiteral("HH:mm:ss"));
 }
 
-}  // namespace tockbell
+} // namespace tockbell

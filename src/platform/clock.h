@@ -19,4 +19,4 @@ public:
 // The time of day as the schedule compares it: "hh:mm:ss", 24-hour, colons.
 QString formatTimeOfDay(const QTime &time);
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -28,4 +28,4 @@ void ColorBox::paintEvent(QPaintEvent *event)
     QFrame::paintEvent(event);
 }
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -23,4 +23,4 @@ private:
     RgbValue m_color = 0;
 };
 
-}  // namespace tockbell
+} // namespace tockbell

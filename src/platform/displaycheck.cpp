@@ -2,14 +2,11 @@
 
 #include <QDir>
 #include <QLibraryInfo>
-
+#include <X11/Xlib.h>
+#include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <cstring>
-
-#include <X11/Xlib.h>
 
 namespace tockbell {
 namespace {
@@ -47,7 +44,7 @@ bool x11DisplayOpens(const QByteArray &name)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 QString choosePlatform()
 {
@@ -65,9 +62,9 @@ QString choosePlatform()
         return QStringLiteral("tockbell: cannot connect to the Wayland compositor at "
                               "WAYLAND_DISPLAY=%1, and no X server is reachable%2.")
             .arg(QString::fromLocal8Bit(waylandName),
-                 display.isEmpty() ? QStringLiteral(" (DISPLAY is not set)")
-                                   : QStringLiteral(" at DISPLAY=") +
-                                         QString::fromLocal8Bit(display));
+                 display.isEmpty()
+                     ? QStringLiteral(" (DISPLAY is not set)")
+                     : QStringLiteral(" at DISPLAY=") + QString::fromLocal8Bit(display));
     }
     if (display.isEmpty())
         return QStringLiteral("tockbell: no graphical session: neither DISPLAY nor "
@@ -76,4 +73,4 @@ QString choosePlatform()
         .arg(QString::fromLocal8Bit(display));
 }
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -10,4 +10,4 @@ namespace tockbell {
 // otherwise a message that says what is missing.
 QString choosePlatform();
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -140,4 +140,4 @@ void placeTwips(QWidget *control, QWidget *parent, int left, int top, int width,
                          twipsToPixels(height));
 }
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -68,4 +68,4 @@ private:
 // Puts a control on its parent at a twips rectangle.
 void placeTwips(QWidget *control, QWidget *parent, int left, int top, int width, int height);
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-
 #include <cstdint>
 
 namespace tockbell {
@@ -33,4 +32,4 @@ public:
     std::int16_t keyState(int) override { return 0; }
 };
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -51,4 +51,4 @@ bool Label::setCharset(int charset)
     return true;
 }
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -36,4 +36,4 @@ private:
     int m_charset = 1;
 };
 
-}  // namespace tockbell
+} // namespace tockbell

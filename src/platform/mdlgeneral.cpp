@@ -53,4 +53,4 @@ bool OpenDocument(const QString &path, QWidget *owner, const UrlOpener &opener)
     return true;
 }
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QUrl>
-
 #include <cstdint>
 #include <functional>
 
@@ -24,4 +23,4 @@ bool isTopMost(const QWidget *window);
 // through a shell. False only when a file path names no existing file.
 bool OpenDocument(const QString &path, QWidget *owner, const UrlOpener &opener);
 
-}  // namespace tockbell
+} // namespace tockbell

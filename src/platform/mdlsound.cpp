@@ -14,4 +14,4 @@ void PlaySoundFile(SoundService &sound, const QString &path, bool loop, std::int
         sound.sndPlaySound(std::nullopt, flags);
 }
 
-}  // namespace tockbell
+} // namespace tockbell

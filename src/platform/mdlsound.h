@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <cstdint>
 
 namespace tockbell {
@@ -12,4 +11,4 @@ class SoundService;
 // file plays nothing) when play is non-zero; otherwise sends the stop request.
 void PlaySoundFile(SoundService &sound, const QString &path, bool loop, std::int32_t play);
 
-}  // namespace tockbell
+} // namespace tockbell

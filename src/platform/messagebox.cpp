@@ -13,4 +13,4 @@ void QtMessageBoxService::warning(const QString &text, const QString &title)
     box.exec();
 }
 
-}  // namespace tockbell
+} // namespace tockbell

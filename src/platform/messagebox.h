@@ -18,4 +18,4 @@ public:
     void warning(const QString &text, const QString &title) override;
 };
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -1,7 +1,6 @@
 #include "platform/processcontrol.h"
 
 #include <QGuiApplication>
-
 #include <cstdio>
 #include <unistd.h>
 
@@ -18,4 +17,4 @@ void RealProcessControl::endProcess()
     ::_exit(0);
 }
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -15,4 +15,4 @@ public:
     [[noreturn]] void endProcess() override;
 };
 
-}  // namespace tockbell
+} // namespace tockbell

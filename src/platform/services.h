@@ -20,4 +20,4 @@ struct Services {
     UrlOpener openUrl;
 };
 
-}  // namespace tockbell
+} // namespace tockbell

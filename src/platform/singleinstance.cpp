@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,7 +18,7 @@ bool isPrivateFolder(const QString &folder)
            st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
-}  // namespace
+} // namespace
 
 SingleInstance::SingleInstance(const QString &lockPath) : m_path(lockPath) {}
 
@@ -63,4 +62,4 @@ QString SingleInstance::defaultLockPath()
     return dir + QStringLiteral("/tockbell.lock");
 }
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
 
 namespace tockbell {
@@ -21,4 +20,4 @@ public:
     virtual void sndPlaySound(const std::optional<QString> &file, unsigned flags) = 0;
 };
 
-}  // namespace tockbell
+} // namespace tockbell

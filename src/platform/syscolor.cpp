@@ -35,4 +35,4 @@ RgbValue fromQColor(const QColor &color)
     return RgbValue(rgb.red()) | (RgbValue(rgb.green()) << 8) | (RgbValue(rgb.blue()) << 16);
 }
 
-}  // namespace tockbell
+} // namespace tockbell

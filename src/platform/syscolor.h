@@ -24,4 +24,4 @@ RgbValue GetSysColor(int index);
 QColor toQColor(RgbValue value);
 RgbValue fromQColor(const QColor &color);
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -40,6 +40,9 @@ inline int twipsToScreenPixels(double twips)
     return static_cast<int>(roundHalfEven(px));
 }
 
-inline double pixelsToTwips(double pixels) { return pixels * kTwipsPerPixel; }
+inline double pixelsToTwips(double pixels)
+{
+    return pixels * kTwipsPerPixel;
+}
 
-}  // namespace tockbell
+} // namespace tockbell

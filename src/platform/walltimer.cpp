@@ -2,7 +2,6 @@
 
 #include <QSocketNotifier>
 #include <QTimer>
-
 #include <cerrno>
 #include <cstdint>
 #include <sys/timerfd.h>
@@ -42,15 +41,15 @@ void RealtimeWallTimer::armAt(const QDateTime &instant)
 {
     const qint64 ms = instant.toMSecsSinceEpoch();
     if (d->fd < 0) {
-        d->fallback->start(int(qBound(qint64(0), ms - QDateTime::currentMSecsSinceEpoch(),
-                                              qint64(24 * 3600 * 1000))));
+        d->fallback->start(int(
+            qBound(qint64(0), ms - QDateTime::currentMSecsSinceEpoch(), qint64(24 * 3600 * 1000))));
         return;
     }
     itimerspec spec{};
     spec.it_value.tv_sec = ms / 1000;
     spec.it_value.tv_nsec = (ms % 1000) * 1000000;
     if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
-        spec.it_value.tv_nsec = 1;  // zero would disarm
+        spec.it_value.tv_nsec = 1; // zero would disarm
     ::timerfd_settime(d->fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
     d->notifier->setEnabled(true);
 }
@@ -79,4 +78,4 @@ void RealtimeWallTimer::onReadable()
         emit fired();
 }
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QObject>
-
 #include <memory>
 
 namespace tockbell {
@@ -39,4 +38,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-}  // namespace tockbell
+} // namespace tockbell

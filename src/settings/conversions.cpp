@@ -42,7 +42,7 @@ std::optional<long long> parseInteger(const QString &text, long long min, long l
         if (!isAsciiDigit(c))
             return std::nullopt;
         magnitude = magnitude * 10 + (c.unicode() - '0');
-        if (magnitude > max + 1)  // keeps far from overflow; the range check follows
+        if (magnitude > max + 1) // keeps far from overflow; the range check follows
             return std::nullopt;
     }
     const long long value = negative ? -magnitude : magnitude;
@@ -51,7 +51,7 @@ std::optional<long long> parseInteger(const QString &text, long long min, long l
     return value;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::int32_t> parseInt32(const QString &text)
 {
@@ -88,8 +88,7 @@ std::optional<float> parseReal(const QString &text, const QLocale &locale)
         c.append(char(view[i++].unicode()));
         ++digits;
     }
-    if (i < view.size() &&
-        (view[i] == QLatin1Char('.') || view.sliced(i).startsWith(separator))) {
+    if (i < view.size() && (view[i] == QLatin1Char('.') || view.sliced(i).startsWith(separator))) {
         i += view[i] == QLatin1Char('.') ? 1 : separator.size();
         c.append('.');
         while (isAsciiDigit(at(i))) {
@@ -147,4 +146,4 @@ QString formatBool(bool value)
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-}  // namespace tockbell
+} // namespace tockbell

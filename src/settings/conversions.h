@@ -2,7 +2,6 @@
 
 #include <QLocale>
 #include <QString>
-
 #include <cstdint>
 #include <optional>
 
@@ -28,4 +27,4 @@ std::optional<bool> parseBool(const QString &text, const QLocale &locale);
 QString formatReal(float value, const QLocale &locale);
 QString formatBool(bool value);
 
-}  // namespace tockbell
+} // namespace tockbell

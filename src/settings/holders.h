@@ -57,4 +57,4 @@ struct SettingsHolders {
     ProgramSettings *program = nullptr;
 };
 
-}  // namespace tockbell
+} // namespace tockbell

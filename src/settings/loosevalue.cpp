@@ -38,7 +38,7 @@ std::optional<Int> toInteger(const LooseValue::Storage &value, const QLocale &lo
     return static_cast<Int>(number);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::int32_t> LooseValue::toInt32(const QLocale &locale) const
 {
@@ -89,4 +89,4 @@ QString LooseValue::toText(const QLocale &locale) const
     return formatBool(std::get<bool>(m_value));
 }
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -2,7 +2,6 @@
 
 #include <QLocale>
 #include <QString>
-
 #include <cstdint>
 #include <optional>
 #include <variant>
@@ -40,4 +39,4 @@ private:
     Storage m_value;
 };
 
-}  // namespace tockbell
+} // namespace tockbell

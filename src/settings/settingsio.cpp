@@ -8,9 +8,8 @@
 namespace tockbell {
 namespace {
 
-const QString kLoadFailedText =
-    QStringLiteral("Возникла ошибка при чтении настроек из реестра!\r\n"
-                   "Необходимо перезагрузить программу.");
+const QString kLoadFailedText = QStringLiteral("Возникла ошибка при чтении настроек из реестра!\r\n"
+                                               "Необходимо перезагрузить программу.");
 const QString kProgramTitle = QStringLiteral("Токбелл");
 
 bool readIntoHolders(SettingsContext &context)
@@ -43,7 +42,7 @@ void takeFailurePath(SettingsContext &context)
     context.exitProgram();
 }
 
-}  // namespace
+} // namespace
 
 void SetDefaultSettings(SettingsHolders &holders)
 {
@@ -106,4 +105,4 @@ bool applyMessageFont(Label &label, const MessageFontRecord &font, const QLocale
     return charset && label.setCharset(*charset);
 }
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -3,7 +3,6 @@
 #include "settings/holders.h"
 
 #include <QLocale>
-
 #include <functional>
 
 namespace tockbell {
@@ -45,4 +44,4 @@ void DeleteSettings(SettingsContext &context);
 // The font of the message settings onto a label, colour first and character set last.
 bool applyMessageFont(Label &label, const MessageFontRecord &font, const QLocale &locale);
 
-}  // namespace tockbell
+} // namespace tockbell

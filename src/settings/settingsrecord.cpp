@@ -87,10 +87,8 @@ constexpr float kDefaultTopTwips = 255;
 std::vector<SettingRow> buildRecord()
 {
     std::vector<SettingRow> rows;
-    rows.push_back(textRow("CaptionString", &SettingsHolders::LCaptionString,
-                           "Текст в заголовке"));
-    rows.push_back(textRow("MessageString", &SettingsHolders::LMessageString,
-                           "Текст в сообщении"));
+    rows.push_back(textRow("CaptionString", &SettingsHolders::LCaptionString, "Текст в заголовке"));
+    rows.push_back(textRow("MessageString", &SettingsHolders::LMessageString, "Текст в сообщении"));
     rows.push_back(textRow("SoundString", &SettingsHolders::LSoundString, "C:\\Sound.wav"));
     rows.push_back(intRow("MessageIcon", &ProgramSettings::MessageIcon, [] { return 4; }));
     rows.push_back(textRow("MessageTime", &SettingsHolders::LMessageTime, "12:00:00"));
@@ -103,11 +101,12 @@ std::vector<SettingRow> buildRecord()
     rows.push_back(fontRow("FontSize", FontSizeElement, [] { return LooseValue("10"); }));
     rows.push_back(fontRow("FontBold", FontBoldElement, [] { return LooseValue(false); }));
     rows.push_back(fontRow("FontItalic", FontItalicElement, [] { return LooseValue(true); }));
-    rows.push_back(fontRow("FontUnderline", FontUnderlineElement, [] { return LooseValue(false); }));
+    rows.push_back(
+        fontRow("FontUnderline", FontUnderlineElement, [] { return LooseValue(false); }));
     rows.push_back(
         fontRow("FontStrikethru", FontStrikethruElement, [] { return LooseValue(false); }));
-    rows.push_back(fontRow("FontCharset", FontCharsetElement,
-                           [] { return LooseValue(std::int16_t(204)); }));
+    rows.push_back(
+        fontRow("FontCharset", FontCharsetElement, [] { return LooseValue(std::int16_t(204)); }));
 
     rows.push_back(checkRow("UseTransEffect", &SettingsHolders::CTransEffect, 0));
     rows.push_back(checkRow("PlaySound", &SettingsHolders::CPlaySound, 0));
@@ -128,8 +127,8 @@ std::vector<SettingRow> buildRecord()
                     }});
     rows.push_back({QStringLiteral("FormLeft"), kSectionGeneral,
                     [](SettingsHolders &h) {
-                        h.FrmMessage->setLeftTwips(defaultMessageLeft(
-                            Form::screenWidthTwips(), h.FrmMessage->widthTwips()));
+                        h.FrmMessage->setLeftTwips(defaultMessageLeft(Form::screenWidthTwips(),
+                                                                      h.FrmMessage->widthTwips()));
                     },
                     [](SettingsHolders &h, const QString &text, const QLocale &locale) {
                         const auto value = parseReal(text, locale);
@@ -151,8 +150,8 @@ std::vector<SettingRow> buildRecord()
                     }});
     rows.push_back(intRow("FrameColor", &ProgramSettings::FrameColor,
                           [] { return std::int32_t(GetSysColor(COLOR_INFOTEXT)); }));
-    rows.push_back(intRow("TransparencyLevel", &ProgramSettings::TransparencyLevel,
-                          [] { return 192; }));
+    rows.push_back(
+        intRow("TransparencyLevel", &ProgramSettings::TransparencyLevel, [] { return 192; }));
     rows.push_back({QStringLiteral("ChangeCaptionFont"), kSectionGeneral,
                     [](SettingsHolders &h) { h.program->ChangeCaptionFont = false; },
                     [](SettingsHolders &h, const QString &text, const QLocale &locale) {
@@ -167,7 +166,7 @@ std::vector<SettingRow> buildRecord()
     return rows;
 }
 
-}  // namespace
+} // namespace
 
 float defaultMessageLeft(double screenWidthTwips, double windowWidthTwips)
 {
@@ -181,4 +180,4 @@ const std::vector<SettingRow> &settingsRecord()
     return rows;
 }
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -4,7 +4,6 @@
 
 #include <QLocale>
 #include <QString>
-
 #include <functional>
 #include <vector>
 
@@ -32,4 +31,4 @@ float defaultMessageLeft(double screenWidthTwips, double windowWidthTwips);
 // The 26 settings in store order.
 const std::vector<SettingRow> &settingsRecord();
 
-}  // namespace tockbell
+} // namespace tockbell

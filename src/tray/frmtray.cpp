@@ -17,8 +17,8 @@ namespace tockbell {
 
 FrmTray::FrmTray(SettingsContext &settings, const Services &services, WallTimer &wallTimer,
                  QObject *parent)
-    : QObject(parent), m_settings(settings), m_services(services),
-      m_programIcon(programIcon()), m_menu(std::make_unique<QMenu>())
+    : QObject(parent), m_settings(settings), m_services(services), m_programIcon(programIcon()),
+      m_menu(std::make_unique<QMenu>())
 {
     // One icon object for the whole run, shown and hidden: XEmbed trays keep an empty socket
     // for every icon that is deleted and made anew.
@@ -60,8 +60,7 @@ FrmTray::FrmTray(SettingsContext &settings, const Services &services, WallTimer 
         Qt::QueuedConnection);
 
     m_schedule = new ScheduleClock(
-        *m_services.clock, wallTimer,
-        [this] { return m_settings.holders.LMessageTime->caption(); },
+        *m_services.clock, wallTimer, [this] { return m_settings.holders.LMessageTime->caption(); },
         [this] { MnuShowMessage_Click(); }, this);
 
     if (m_services.keys)
@@ -181,4 +180,4 @@ void FrmTray::MnuExit_Click()
     m_exitProgram();
 }
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -6,7 +6,6 @@
 #include <QIcon>
 #include <QObject>
 #include <QString>
-
 #include <functional>
 #include <memory>
 
@@ -93,4 +92,4 @@ private:
     ScheduleClock *m_schedule = nullptr;
 };
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -16,7 +16,7 @@ QIcon iconFromResources(const QString &stem, std::initializer_list<int> sizes)
     return icon;
 }
 
-}  // namespace
+} // namespace
 
 QIcon programIcon()
 {
@@ -28,4 +28,4 @@ QIcon settingsIcon()
     return iconFromResources(QStringLiteral("tockbell-settings"), {16, 32});
 }
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -9,4 +9,4 @@ QIcon programIcon();
 // The settings dialog's own window icon.
 QIcon settingsIcon();
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -63,7 +63,7 @@ std::optional<QDateTime> ScheduleClock::nextWake(const QDateTime &now, const QSt
     const QDateTime limit = now.addSecs(3600);
     // A time that falls into the gap of a daylight-saving change does not exist that day.
     for (int day = 0; day <= 2; ++day) {
-        QDateTime candidate = now;  // keeps the time zone of the clock
+        QDateTime candidate = now; // keeps the time zone of the clock
         candidate.setTime(QTime(0, 0));
         candidate = candidate.addDays(day);
         candidate.setTime(target);
@@ -73,4 +73,4 @@ std::optional<QDateTime> ScheduleClock::nextWake(const QDateTime &now, const QSt
     return limit;
 }
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-
 #include <functional>
 #include <optional>
 
@@ -43,4 +42,4 @@ private:
     bool m_running = false;
 };
 
-}  // namespace tockbell
+} // namespace tockbell

@@ -13,4 +13,4 @@ public:
     virtual void MnuShowMessage_Click() = 0;
 };
 
-}  // namespace tockbell
+} // namespace tockbell

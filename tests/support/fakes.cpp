@@ -58,8 +58,8 @@ ProgramFixture::ProgramFixture()
     };
     auto timer = std::make_unique<FakeWallTimer>();
     wallTimer = timer.get();
-    m_program = std::make_unique<Program>(
-        services, std::make_unique<SettingsStore>(storePath()), std::move(timer));
+    m_program = std::make_unique<Program>(services, std::make_unique<SettingsStore>(storePath()),
+                                          std::move(timer));
 }
 
 ProgramFixture::~ProgramFixture() = default;
@@ -92,4 +92,4 @@ void ProgramFixture::startWithDefaults()
     process.ended = 0;
 }
 
-}  // namespace tockbell::test
+} // namespace tockbell::test

@@ -11,7 +11,6 @@
 
 #include <QTemporaryDir>
 #include <QUrl>
-
 #include <map>
 #include <memory>
 #include <optional>
@@ -112,4 +111,4 @@ private:
     std::unique_ptr<Program> m_program;
 };
 
-}  // namespace tockbell::test
+} // namespace tockbell::test

@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 // Widget tests run offscreen, with configuration and runtime folders of their own so that no

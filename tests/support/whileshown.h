@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
 
 namespace tockbell::test {
@@ -38,4 +37,4 @@ inline void typeText(QWidget *widget, const QString &text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
-}  // namespace tockbell::test
+} // namespace tockbell::test

@@ -30,7 +30,7 @@ TEST(Conversions, Int32AcceptsSignedDecimalsWithBlanksInRange)
         {"4.0", std::nullopt},
         {"0x10", std::nullopt},
         {"1 000", std::nullopt},
-        {"١٢", std::nullopt},  // digits of another script are not decimal digits here
+        {"١٢", std::nullopt}, // digits of another script are not decimal digits here
     };
     for (const Case &c : cases)
         EXPECT_EQ(parseInt32(QString::fromUtf8(c.text)), c.expected) << c.text;
@@ -49,11 +49,12 @@ TEST(Conversions, RealAcceptsLocaleSeparatorAndPointButNoOddForms)
         const char *text;
         std::optional<float> expected;
     } cases[] = {
-        {"255", 255.0f},    {"10,5", 10.5f},   {"10.5", 10.5f},    {" -5000 ", -5000.0f},
-        {"-1e30", -1e30f},  {"3.4e38", 3.4e38f}, {"1E+07", 1e7f},   {"", std::nullopt},
-        {"nan", std::nullopt}, {"inf", std::nullopt}, {"0x1p3", std::nullopt},
-        {"1e39", std::nullopt}, {"1 000", std::nullopt}, {"1,000,5", std::nullopt},
-        {"e5", std::nullopt}, {"5e", std::nullopt}, {".", std::nullopt}, {",5", 0.5f},
+        {"255", 255.0f},         {"10,5", 10.5f},           {"10.5", 10.5f},
+        {" -5000 ", -5000.0f},   {"-1e30", -1e30f},         {"3.4e38", 3.4e38f},
+        {"1E+07", 1e7f},         {"", std::nullopt},        {"nan", std::nullopt},
+        {"inf", std::nullopt},   {"0x1p3", std::nullopt},   {"1e39", std::nullopt},
+        {"1 000", std::nullopt}, {"1,000,5", std::nullopt}, {"e5", std::nullopt},
+        {"5e", std::nullopt},    {".", std::nullopt},       {",5", 0.5f},
     };
     for (const Case &c : cases)
         EXPECT_EQ(parseReal(QString::fromUtf8(c.text), kRussian), c.expected) << c.text;
@@ -101,10 +102,10 @@ TEST(LooseValue, ConvertsOnReading)
     EXPECT_EQ(LooseValue("10").toReal(kEnglish), 10.0f);
     EXPECT_EQ(LooseValue("TRUE").toBool(kEnglish), true);
     EXPECT_EQ(LooseValue("x").toBool(kEnglish), std::nullopt);
-    EXPECT_EQ(LooseValue(10.5f).toInt32(kEnglish), 10);  // halves go to the even neighbour
+    EXPECT_EQ(LooseValue(10.5f).toInt32(kEnglish), 10); // halves go to the even neighbour
     EXPECT_EQ(LooseValue(11.5f).toInt32(kEnglish), 12);
     EXPECT_EQ(LooseValue(true).toInt32(kEnglish), -1);
     EXPECT_EQ(LooseValue(std::int32_t(70000)).toInt16(kEnglish), std::nullopt);
 }
 
-}  // namespace
+} // namespace

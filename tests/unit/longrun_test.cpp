@@ -3,9 +3,7 @@
 #include "tray/frmtray.h"
 
 #include <QTimeZone>
-
 #include <gtest/gtest.h>
-
 #include <map>
 
 using namespace tockbell;
@@ -55,9 +53,9 @@ TEST(LongRun, OncePerDayAcrossDaylightSavingAndClockSteps)
         }
     }
     EXPECT_TRUE(steppedBack && steppedForward);
-    EXPECT_EQ(showsPerDay, (std::map<QDate, int>{{QDate(2026, 3, 28), 1},
-                                                 {QDate(2026, 3, 29), 1}}));
+    EXPECT_EQ(showsPerDay,
+              (std::map<QDate, int>{{QDate(2026, 3, 28), 1}, {QDate(2026, 3, 29), 1}}));
     EXPECT_LT(wakeups, 48 * 2 + 10) << "about one wakeup an hour, not one a second";
 }
 
-}  // namespace
+} // namespace

@@ -44,8 +44,7 @@ TEST(CommandLine, OnlyTheFirstFourCharactersChooseTheSwitch)
         EXPECT_EQ(fx.program().tray().isLoaded(), c.outcome == Outcome::Tray) << c.text;
         EXPECT_EQ(fx.program().settingsForm().isVisible(), c.outcome == Outcome::Settings)
             << c.text;
-        EXPECT_EQ(fx.program().messageForm().isVisible(), c.outcome == Outcome::Message)
-            << c.text;
+        EXPECT_EQ(fx.program().messageForm().isVisible(), c.outcome == Outcome::Message) << c.text;
         EXPECT_EQ(fx.process.ended, refused ? 1 : 0) << c.text;
         ASSERT_EQ(fx.messageBox.shown.size(), refused ? 1u : 0u) << c.text;
         if (refused) {
@@ -72,7 +71,7 @@ TEST(Exit, UnloadsEveryWindowRemovesTheIconAndSavesNothing)
     fx.startWithDefaults();
     fx.program().ProcessCommandLine(QString());
     const QByteArray before = fx.readStore();
-    fx.program().settings().holders.program->MessageIcon = 2;  // an unsaved change
+    fx.program().settings().holders.program->MessageIcon = 2; // an unsaved change
 
     fx.program().tray().MnuExit_Click();
     EXPECT_EQ(fx.process.ended, 1);
@@ -93,4 +92,4 @@ TEST(Exit, WindowsThatRefuseToUnloadStillEndTheProcess)
     EXPECT_EQ(fx.process.ended, 1);
 }
 
-}  // namespace
+} // namespace

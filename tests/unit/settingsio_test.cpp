@@ -3,8 +3,8 @@
 #include "platform/checkbox.h"
 #include "platform/colorbox.h"
 #include "platform/label.h"
-#include "platform/syscolor.h"
 #include "platform/settingsstore.h"
+#include "platform/syscolor.h"
 #include "settings/conversions.h"
 #include "settings/settingsio.h"
 #include "settings/settingsrecord.h"
@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QRegularExpression>
-
 #include <gtest/gtest.h>
 
 using namespace tockbell;
@@ -161,7 +160,8 @@ TEST(SettingsStore, EachStoredValueLoadsOrSendsTheLoadToItsFailurePath)
         const QByteArray bytes = withValue(defaults, c.key, c.value);
         fx.writeStore(bytes);
         const bool loaded = fx.program().loadSettings();
-        const std::string label = std::string(c.key) + "=" + c.value.value_or("<missing>").toStdString();
+        const std::string label =
+            std::string(c.key) + "=" + c.value.value_or("<missing>").toStdString();
         EXPECT_EQ(loaded, c.loads) << label;
         EXPECT_EQ(fx.messageBox.shown.size(), c.loads ? 0u : 1u) << label;
         EXPECT_EQ(fx.process.ended, c.loads ? 0 : 1) << label;
@@ -284,4 +284,4 @@ TEST(SettingsStore, DeleteRemovesOnlyTheProgramsKeys)
     EXPECT_TRUE(after.contains("Keep=me"));
 }
 
-}  // namespace
+} // namespace

@@ -1,7 +1,6 @@
 #include "platform/singleinstance.h"
 
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -63,4 +62,4 @@ TEST(SingleInstance, TheLockLivesInTheUsersRuntimeFolder)
     EXPECT_TRUE(path.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR"))) << path.toStdString();
 }
 
-}  // namespace
+} // namespace

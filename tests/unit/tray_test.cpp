@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimeZone>
-
 #include <gtest/gtest.h>
 
 using namespace tockbell;
@@ -40,7 +39,7 @@ TEST(Tray, LoadedMeansIconShownWithTooltipAndTimersRunning)
     EXPECT_TRUE(fx.tray().scheduleClock().isRunning());
     EXPECT_TRUE(fx.keys.watching);
 
-    fx.tray().load();  // a second load changes nothing
+    fx.tray().load(); // a second load changes nothing
     EXPECT_TRUE(fx.tray().isLoaded());
 
     fx.tray().requestUnload();
@@ -179,7 +178,8 @@ TEST(Schedule, ATimePassedWhileTheDialogIsOpenIsMissed)
 
 TEST(Schedule, OnlyExactTimeTextsEverMatch)
 {
-    for (const char *text : {"9:00:00", "24:00:00", "12:00:00 ", "", "12:00", "12:60:00", "12-00-00"}) {
+    for (const char *text :
+         {"9:00:00", "24:00:00", "12:00:00 ", "", "12:00", "12:60:00", "12-00-00"}) {
         EXPECT_FALSE(ScheduleClock::nextWake(QDateTime::currentDateTime(), text).has_value())
             << text;
         TrayFixture fx;
@@ -259,7 +259,7 @@ TEST(HotKey, OpensTheSettingsOnlyWithAllThreeKeys)
     {
         TrayFixture fx;
         fx.tray().requestUnload();
-        fx.program().settings().holders.CHotKeys->setValue(2);  // greyed counts as on
+        fx.program().settings().holders.CHotKeys->setValue(2); // greyed counts as on
         fx.tray().load();
         fx.keys.queried.clear();
         fx.keys.press(VK_F1);
@@ -268,4 +268,4 @@ TEST(HotKey, OpensTheSettingsOnlyWithAllThreeKeys)
     }
 }
 
-}  // namespace
+} // namespace
