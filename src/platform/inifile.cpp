@@ -158,8 +158,15 @@ QByteArray IniDocument::toBytes() const
     text.reserve(size);
     for (const Line &line : m_lines) {
         text += line.raw;
+        // The reader takes one CR before the LF as part of the break: keep a CR the line ends in.
+        if (line.raw.endsWith(u'\r'))
+            text += u'\r';
         text += u'\n';
     }
+    // The reader drops one byte order mark at the start: give it one to drop, so that a first
+    // line starting with U+FEFF keeps it.
+    if (text.startsWith(QChar(0xFEFF)))
+        return "\xEF\xBB\xBF" + text.toUtf8();
     return text.toUtf8();
 }
 
