@@ -57,7 +57,7 @@ check "no icon is left behind" wait_for_tray_icons 0 5
 assert_eq "$before" "$(cat -- "$(store_path)")" "nothing is saved on exit"
 
 # 4. The schedule: the notification comes by itself at the set second.
-at=$(date -d '+3 seconds' +%H:%M:%S)
+at=$(date -d '+6 seconds' +%H:%M:%S)
 sed -i "s/^MessageTime=.*/MessageTime=$at/" "$(store_path)"
 start_tockbell
 check "resident with the new time" wait_for_tray_icon "$TOCKBELL_PID" 10
