@@ -39,7 +39,7 @@ int main(int argc, char **argv)
 
     std::signal(SIGTERM, requestStop);
     SettingsStore store(file);
-    (void)::write(STDOUT_FILENO, "r", 1);
+    (void)!::write(STDOUT_FILENO, "r", 1);
     int failures = 0;
     for (long i = 0; !stopRequested && (count == 0 || i < count); ++i) {
         const QChar set = sets[i % sets.size()];

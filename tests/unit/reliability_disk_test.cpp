@@ -97,9 +97,9 @@ public:
     ~AsNobody()
     {
         if (m_uidChanged)
-            (void)::seteuid(0);
+            (void)!::seteuid(0);
         if (m_gidChanged)
-            (void)::setegid(0);
+            (void)!::setegid(0);
     }
     AsNobody(const AsNobody &) = delete;
     AsNobody &operator=(const AsNobody &) = delete;

@@ -42,7 +42,7 @@ TEST(SingleInstance, TheLockOfAKilledProcessIsTakenOver)
     if (pid == 0) {
         SingleInstance holder(path);
         const char ok = holder.tryAcquire() ? 'y' : 'n';
-        (void)::write(ready[1], &ok, 1);
+        (void)!::write(ready[1], &ok, 1);
         ::pause();
         ::_exit(0);
     }
