@@ -95,11 +95,6 @@ void FrmMessage::fillHolders(SettingsHolders &holders)
     holders.LMessageCaption = LMessageCaption;
 }
 
-void FrmMessage::clearSurface()
-{
-    m_surface.fill(toQColor(m_backColor));
-}
-
 // As with the classic window, a new background colour erases what was drawn.
 void FrmMessage::setBackColor(RgbValue color)
 {
@@ -107,7 +102,7 @@ void FrmMessage::setBackColor(RgbValue color)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, toQColor(color));
     setPalette(pal);
-    clearSurface();
+    m_surface.fill(toQColor(color));
 }
 
 void FrmMessage::InitMessageForm()
@@ -115,7 +110,8 @@ void FrmMessage::InitMessageForm()
     const SettingsHolders &h = m_settings.holders;
     const ProgramSettings &program = *h.program;
 
-    clearSurface();
+    // Setting the background colour clears the drawing surface in that colour, the frame of
+    // the previous composition included.
     setBackColor(h.PFormColor->backColor());
 
     const bool rounded = h.CRoundedEffect->value() != 0;

@@ -59,7 +59,6 @@ protected:
     void reject() override {}
 
 private:
-    void clearSurface();
     void setBackColor(RgbValue color);
     void LMessage_MouseDown(Qt::MouseButton button, const QPointF &pos);
     void LMessage_MouseMove(Qt::MouseButtons buttons, const QPointF &pos);
