@@ -8,5 +8,5 @@ TOCKBELL_BIN=$TOCKBELL_BUILD/src/tockbell
 
 tockbell_build() {
   cmake -S "$TOCKBELL_ROOT" -B "$TOCKBELL_BUILD" -DCMAKE_BUILD_TYPE=Release || return
-  cmake --build "$TOCKBELL_BUILD" -j"$(nproc)"
+  cmake --build "$TOCKBELL_BUILD" -j"${TOCKBELL_JOBS:-$(nproc)}"
 }

@@ -43,13 +43,13 @@ tockbell_sanitize_stage() {
   local log=$TOCKBELL_ASAN_BUILD/Testing/Temporary/LastTest.log
   cmake -S "$TOCKBELL_ROOT" -B "$TOCKBELL_ASAN_BUILD" -DCMAKE_BUILD_TYPE=Debug \
     -DTOCKBELL_SANITIZE=ON -DTOCKBELL_BUILD_TESTS=ON -DTOCKBELL_BUILD_BENCH=OFF || return
-  cmake --build "$TOCKBELL_ASAN_BUILD" -j"$(nproc)" || return
+  cmake --build "$TOCKBELL_ASAN_BUILD" -j"${TOCKBELL_JOBS:-$(nproc)}" || return
 
   rm -rf -- "$reports" "$log"
   mkdir -p -- "$reports"
   (
     tockbell_sanitizer_env "$reports"
-    ctest --test-dir "$TOCKBELL_ASAN_BUILD" -LE e2e --no-tests=error --output-on-failure -j"$(nproc)"
+    ctest --test-dir "$TOCKBELL_ASAN_BUILD" -LE e2e --no-tests=error --output-on-failure -j"${TOCKBELL_JOBS:-$(nproc)}"
   ) || status=$?
   if ! tockbell_sanitizer_reports "$reports" "$log"; then
     echo "sanitize: the reports above fail the stage" >&2

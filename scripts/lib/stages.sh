@@ -58,5 +58,5 @@ stages_summary() {
 main_stage() {
   tockbell_install_deps || return
   tockbell_build || return
-  ctest --test-dir "$TOCKBELL_BUILD" --output-on-failure --no-tests=error -j"$(nproc)" "$@"
+  ctest --test-dir "$TOCKBELL_BUILD" --output-on-failure --no-tests=error -j"${TOCKBELL_JOBS:-$(nproc)}" "$@"
 }
