@@ -30,8 +30,7 @@ int cornerInset(int y, int corner)
 
 QSize outlineSizePixels(double widthTwips, double heightTwips)
 {
-    return QSize(int(roundHalfEven(widthTwips / kTwipsPerPixel)),
-                 int(roundHalfEven(heightTwips / kTwipsPerPixel)));
+    return QSize(twipsToPixels(widthTwips), twipsToPixels(heightTwips));
 }
 
 QRegion roundRectRegion(int width, int height, int corner)

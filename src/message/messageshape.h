@@ -8,8 +8,7 @@ class QImage;
 
 namespace tockbell {
 
-// The window's size in pixels for its client size in twips, at the fixed 15 twips per pixel
-// (not the display's own resolution), each side rounded half to even.
+// The window's size in pixels for its client size in twips, each side rounded half to even.
 QSize outlineSizePixels(double widthTwips, double heightTwips);
 
 // The pixels of the rectangle 0..width-1 x 0..height-1 whose four corners are cut along the

@@ -32,8 +32,8 @@ public:
     // Raise and activate: the window takes the keyboard.
     void bringToForeground();
 
-    // Twips, 15 per logical pixel. Left and Top are kept as set so that a far-off stored
-    // position survives the clamp to what the window system can show.
+    // Twips, 1440 to the inch at the screen's logical dpi. Left and Top are kept as set so that a
+    // far-off stored position survives the clamp to what the window system can show.
     float leftTwips() const { return m_leftTwips; }
     float topTwips() const { return m_topTwips; }
     void setLeftTwips(float left);

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cmath>
-#include <limits>
 
 namespace tockbell {
 
-// Layout is kept in twips, the unit the stored positions use; 15 twips make one logical
-// pixel at 96 dpi.
-inline constexpr int kTwipsPerPixel = 15;
+// Layout and the stored positions are kept in twips, 1440 to the inch, converted with the
+// screen's logical dpi: 15 twips make a pixel at 96 dpi, 12 at 120, 7.5 at 192. With Qt's
+// own high-dpi scaling on, the logical dpi stays 96 and Qt scales the pixels instead.
+double twipsPerPixel();
 
 // Rounds to the nearest integer, halves to the even neighbour.
 inline long long roundHalfEven(double value)
@@ -22,7 +22,7 @@ inline long long roundHalfEven(double value)
 
 inline int twipsToPixels(double twips)
 {
-    return static_cast<int>(roundHalfEven(twips / kTwipsPerPixel));
+    return static_cast<int>(roundHalfEven(twips / twipsPerPixel()));
 }
 
 // Window positions can come from a hand-edited store (-1e30 is a valid real), but X11
@@ -31,7 +31,7 @@ inline int twipsToScreenPixels(double twips)
 {
     if (!std::isfinite(twips))
         return 0;
-    const double px = twips / kTwipsPerPixel;
+    const double px = twips / twipsPerPixel();
     constexpr double kLimit = 32000.0;
     if (px > kLimit)
         return static_cast<int>(kLimit);
@@ -42,7 +42,7 @@ inline int twipsToScreenPixels(double twips)
 
 inline double pixelsToTwips(double pixels)
 {
-    return pixels * kTwipsPerPixel;
+    return pixels * twipsPerPixel();
 }
 
 } // namespace tockbell
