@@ -11,6 +11,8 @@ TOCKBELL_DEPS=(
   libgtest-dev libbenchmark-dev
   # end-to-end tests: a private X session with a tray, input and screenshots
   xvfb openbox trayer xdotool x11-utils x11-apps imagemagick
+  # a larger font dpi (xrdb) and text offered on the clipboard and the X11 selection
+  x11-xserver-utils xclip
   fonts-liberation fonts-dejavu-core
   pulseaudio pulseaudio-utils sox xcompmgr dbus-x11 xrestop
   # the hot key through the desktop portal: a private bus with a mock portal

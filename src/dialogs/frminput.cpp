@@ -2,10 +2,10 @@
 
 #include "platform/widgets/centreonscreen.h"
 #include "platform/widgets/label.h"
+#include "platform/widgets/textbox.h"
 #include "platform/widgets/twips.h"
 #include "shared/programicon.h"
 
-#include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
 
@@ -27,7 +27,7 @@ FrmInput::FrmInput(QWidget *owner, std::function<std::int32_t()> alwaysOnTop)
 
     LTask = new Label(QStringLiteral("#"));
     placeTwips(LTask, this, 240, 240, 4455, 255);
-    TString = new QLineEdit(QStringLiteral("#"));
+    TString = new TextBox(QStringLiteral("#"));
     placeTwips(TString, this, 240, 600, 4455, 255);
     CmdOK = new QPushButton(QStringLiteral("&ОК"));
     placeTwips(CmdOK, this, 2160, 1200, 1215, 375);

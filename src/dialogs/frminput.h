@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/widgets/form.h"
+#include "platform/widgets/textbox.h"
 
 #include <QString>
 #include <cstdint>
 #include <functional>
 
-class QLineEdit;
 class QPushButton;
 
 namespace tockbell {
@@ -32,7 +32,7 @@ public:
     void CmdCancel_Click();
 
     Label *LTask = nullptr;
-    QLineEdit *TString = nullptr;
+    TextBox *TString = nullptr;
     QPushButton *CmdOK = nullptr;
     QPushButton *CmdCancel = nullptr;
 

@@ -1,10 +1,19 @@
+#include "app/program.h"
 #include "dialogs/frminput.h"
+#include "dialogs/frmsettings.h"
 #include "platform/widgets/label.h"
+#include "support/fakes.h"
 #include "support/whileshown.h"
 #include "support/windowflags.h"
+#include "tray/frmtray.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +26,7 @@ namespace {
 
 using WhileShown = tockbell::test::WhileShown<FrmInput>;
 
+using tockbell::test::ProgramFixture;
 using tockbell::test::typeText;
 
 struct InputFixture {
@@ -154,6 +164,127 @@ TEST(FrmInput, ALongerInitialTextStaysWholeButCannotGrow)
     WhileShown accept([](FrmInput &input) { input.CmdOK->click(); });
     f.input.showModal();
     EXPECT_EQ(f.input.iOutString, stored);
+}
+
+// What reaches the field with line breaks stays on one line, each break a space (CR LF one
+// break), and the maximum length counts what is kept.
+struct PasteCase {
+    const char *name;
+    QString given;
+    QString oneLine;
+    int maxLength;
+    QString kept; // what the field takes at maxLength
+};
+
+const PasteCase kPasteCases[] = {
+    {"LF and CR LF", QStringLiteral("первая строка\nвторая строка\r\nтретья"),
+     QStringLiteral("первая строка вторая строка третья"), 40,
+     QStringLiteral("первая строка вторая строка третья")},
+    {"CR alone", QStringLiteral("a\rb"), QStringLiteral("a b"), 40, QStringLiteral("a b")},
+    {"empty lines", QStringLiteral("x\n\n\r\n\ry\r\n"), QStringLiteral("x    y "), 40,
+     QStringLiteral("x    y ")},
+    {"Unicode breaks", QStringLiteral("a\u2028b\u2029c\u0085d\ve\ff"),
+     QStringLiteral("a b c d e f"), 40, QStringLiteral("a b c d e f")},
+    {"longer than the limit once on one line", QStringLiteral("abc\r\ndef\r\nghi"),
+     QStringLiteral("abc def ghi"), 8, QStringLiteral("abc def ")},
+};
+
+// Each way a text comes into the field, starting from an empty field with the focus.
+const std::pair<const char *, std::function<void(FrmInput &, const QString &)>> kWaysIn[] = {
+    {"Ctrl+V",
+     [](FrmInput &input, const QString &text) {
+         QApplication::clipboard()->setText(text);
+         QTest::keyClick(input.TString, Qt::Key_V, Qt::ControlModifier);
+     }},
+    {"Shift+Insert",
+     [](FrmInput &input, const QString &text) {
+         QApplication::clipboard()->setText(text);
+         QTest::keyClick(input.TString, Qt::Key_Insert, Qt::ShiftModifier);
+     }},
+    {"the context menu's Paste",
+     [](FrmInput &input, const QString &text) {
+         QApplication::clipboard()->setText(text);
+         QMenu *shown = nullptr;
+         QTimer::singleShot(0, [&] {
+             shown = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+             if (!shown)
+                 return;
+             for (QAction *action : shown->actions()) {
+                 if (action->text().startsWith(QLineEdit::tr("&Paste")))
+                     action->trigger();
+             }
+             shown->close();
+         });
+         QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2),
+                                input.TString->mapToGlobal(QPoint(2, 2)));
+         QApplication::sendEvent(input.TString, &menu);
+         QTRY_VERIFY(shown != nullptr);
+     }},
+    {"a drop",
+     [](FrmInput &input, const QString &text) {
+         QMimeData data;
+         data.setText(text);
+         QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(input.TString, &enter);
+         QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(input.TString, &drop);
+     }},
+};
+
+TEST(FrmInput, TextWithLineBreaksComesInOnOneLineWithinTheLimit)
+{
+    for (const auto &[way, bringIn] : kWaysIn) {
+        for (const PasteCase &c : kPasteCases) {
+            InputFixture f;
+            f.prepare(QString(), c.maxLength);
+            WhileShown paste([&](FrmInput &input) {
+                input.TString->clear();
+                bringIn(input, c.given);
+                EXPECT_EQ(input.TString->text(), c.kept) << way << ": " << c.name;
+                input.CmdOK->click();
+            });
+            f.input.showModal();
+            EXPECT_EQ(paste.runs, 1) << way << ": " << c.name;
+            EXPECT_EQ(f.input.iOutString, c.kept) << way << ": " << c.name;
+        }
+    }
+}
+
+TEST(FrmInput, AnInitialTextWithLineBreaksIsShownOnOneLine)
+{
+    for (const PasteCase &c : kPasteCases) {
+        // An initial text longer than the limit stays whole, on one line.
+        InputFixture f;
+        f.prepare(c.given, c.maxLength);
+        WhileShown accept([&](FrmInput &input) {
+            EXPECT_EQ(input.TString->text(), c.oneLine) << c.name;
+            EXPECT_EQ(input.TString->selectedText(), c.oneLine) << c.name;
+            input.CmdOK->click();
+        });
+        f.input.showModal();
+        EXPECT_EQ(f.input.iOutString, c.oneLine) << c.name;
+    }
+}
+
+TEST(FrmInput, APastedCaptionIsStoredOnOneLine)
+{
+    ProgramFixture fx;
+    fx.startWithDefaults();
+    fx.program().tray().MnuOpenSettings_Click();
+    FrmSettings &dlg = fx.program().settingsForm();
+    WhileShown paste([](FrmInput &input) {
+        QApplication::clipboard()->setText(
+            QStringLiteral("первая строка\nвторая строка\r\nтретья"));
+        QTest::keyClick(input.TString, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(input.TString, Qt::Key_Return);
+    });
+    dlg.CmdEnterCaptionString->click();
+    ASSERT_EQ(paste.runs, 1);
+    dlg.CmdOK->click();
+    const QString stored = QString::fromUtf8(fx.readStore());
+    EXPECT_TRUE(
+        stored.contains(QStringLiteral("\nCaptionString=первая строка вторая строка третья\n")))
+        << stored.toStdString();
 }
 
 TEST(FrmInput, ActivationAppliesTheOnTopStateOfTheMoment)
