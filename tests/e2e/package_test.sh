@@ -213,6 +213,11 @@ for key in CaptionString MessageString SoundString MessageIcon MessageTime FormC
   FontBold FontItalic FontUnderline FontStrikethru FontCharset; do
   check "the manual page explains the key $key" grep -qw -- "$key" "$LOGS/tockbell.1.txt"
 done
+docs_status=0
+bash "$SOURCE_DIR/tests/package/docs_agree.sh" "$manpage" "$SOURCE_DIR/README.md" >"$LOGS/docs-agree.txt" 2>&1 ||
+  docs_status=$?
+sed 's/^/  /' "$LOGS/docs-agree.txt"
+assert_eq 0 "$docs_status" "the manual page's command line, exit status, environment, hot key and hand-editing rules are the README's"
 check "README.Debian tells how to enable the autostart entry for one user" \
   grep -qF "/usr/share/tockbell/tockbell-autostart.desktop ~/.config/autostart/" \
   "$ROOT/usr/share/doc/tockbell/README.Debian"
