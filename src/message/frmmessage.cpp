@@ -87,6 +87,9 @@ FrmMessage::FrmMessage(TrayActions &tray, SettingsContext &settings, const Servi
     IInformation = picture(MessageIconKind::Information, 4080, false);
 
     m_surfaceSize = outlineSizePixels(scaleWidthTwips(), scaleHeightTwips());
+    // Before the window exists: the alpha channel is chosen when it is made.
+    if (outlineNeedsAlpha())
+        setAttribute(Qt::WA_TranslucentBackground);
     setBackColor(fromQColor(palette().color(QPalette::Window)));
     markLoaded();
 }
@@ -306,7 +309,7 @@ void FrmMessage::showEvent(QShowEvent *event)
 void FrmMessage::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.drawImage(0, 0, drawingSurface());
+    drawSurface(painter, drawingSurface(), mask(), testAttribute(Qt::WA_TranslucentBackground));
 }
 
 } // namespace tockbell

@@ -2,6 +2,7 @@
 
 #include "platform/widgets/twips.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -64,6 +65,18 @@ void paintFrame(QImage &image, const QRegion &region, const QColor &color)
     QPainter painter(&image);
     for (const QRect &rect : frameRegion(region))
         painter.fillRect(rect, color);
+}
+
+bool outlineNeedsAlpha()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void drawSurface(QPainter &painter, const QImage &surface, const QRegion &outline, bool alpha)
+{
+    if (alpha)
+        painter.setClipRegion(outline);
+    painter.drawImage(0, 0, surface);
 }
 
 } // namespace tockbell

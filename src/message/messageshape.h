@@ -5,6 +5,7 @@
 #include <QSize>
 
 class QImage;
+class QPainter;
 
 namespace tockbell {
 
@@ -23,5 +24,14 @@ QRegion frameRegion(const QRegion &region);
 
 // Paints the frame of region onto image in color.
 void paintFrame(QImage &image, const QRegion &region, const QColor &color);
+
+// True where a window's mask does not cut what is seen of it, only where the pointer counts
+// (Wayland has no window shapes): the window is then drawn with an alpha channel instead, and
+// only within its outline, so the corners show what lies beneath. Every Wayland compositor
+// blends a window's alpha. On X11 the mask cuts the window itself.
+bool outlineNeedsAlpha();
+
+// Draws surface, clipped to outline when the window has an alpha channel (see above).
+void drawSurface(QPainter &painter, const QImage &surface, const QRegion &outline, bool alpha);
 
 } // namespace tockbell

@@ -1,6 +1,7 @@
 #include "message/messageshape.h"
 
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace tockbell {
@@ -157,6 +158,32 @@ TEST(PaintFrame, ColoursExactlyTheFramePixels)
         for (int x = 0; x < image.width(); ++x) {
             const QRgb expected = in(frame, x, y) ? qRgb(0xff, 0x00, 0x80) : qRgb(0x10, 0x20, 0x30);
             ASSERT_EQ(image.pixel(x, y), expected) << x << "," << y;
+        }
+    }
+}
+
+// Where the window has an alpha channel (Wayland), what lies beneath must show through every
+// pixel outside the outline, the cut corners; inside, the surface is drawn as it is. Without
+// one (X11) the whole surface is drawn and the window's mask does the cutting.
+TEST(DrawSurface, WithAlphaDrawsOnlyWithinTheOutline)
+{
+    const QRegion outline = roundRectRegion(304, 232, 48);
+    QImage surface(304, 232, QImage::Format_RGB32);
+    surface.fill(QColor(0x10, 0x20, 0x30));
+    paintFrame(surface, outline, QColor(0xff, 0x00, 0x80));
+    for (const bool alpha : {true, false}) {
+        QImage window(304, 232, QImage::Format_ARGB32_Premultiplied);
+        window.fill(Qt::transparent);
+        {
+            QPainter painter(&window);
+            drawSurface(painter, surface, outline, alpha);
+        }
+        for (int y = 0; y < window.height(); ++y) {
+            for (int x = 0; x < window.width(); ++x) {
+                const QRgb expected =
+                    alpha && !in(outline, x, y) ? qRgba(0, 0, 0, 0) : surface.pixel(x, y);
+                ASSERT_EQ(window.pixel(x, y), expected) << alpha << " " << x << "," << y;
+            }
         }
     }
 }
