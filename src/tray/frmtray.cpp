@@ -14,6 +14,7 @@
 #include "tray/leftbuttonmenu.h"
 #include "tray/scheduleclock.h"
 
+#include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -49,6 +50,12 @@ FrmTray::FrmTray(SettingsContext &settings, const Services &services, WallTimer 
     // One icon object for the whole run, shown and hidden: XEmbed trays keep an empty socket
     // for every icon that is deleted and made anew.
     m_icon = new QSystemTrayIcon(m_programIcon, this);
+    // WORKAROUND: the icon takes a StatusNotifierItem host only when one is there as it is made,
+    // and without one Qt falls back to XEmbed, which it watches for through the X11 platform
+    // alone: showing it on Wayland then only warns "No such signal
+    // QPlatformNativeInterface::systemTrayWindowChanged(QScreen*)". Such an icon never appears.
+    m_iconCanAppear = !QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+                      QSystemTrayIcon::isSystemTrayAvailable();
     // Clicks on the icon count when the button comes up again.
     actOnButtonRelease(m_icon);
 
@@ -136,7 +143,8 @@ QString FrmTray::tooltipText() const
 void FrmTray::AddTrayIcon()
 {
     m_icon->setToolTip(tooltipText());
-    m_icon->show();
+    if (m_iconCanAppear)
+        m_icon->show();
 }
 
 void FrmTray::removeTrayIcon()

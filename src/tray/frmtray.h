@@ -91,6 +91,7 @@ private:
     bool m_loaded = false;
     QIcon m_programIcon;
     QSystemTrayIcon *m_icon = nullptr;
+    bool m_iconCanAppear = true;
     std::unique_ptr<QMenu> m_menu;
     QAction *m_mnuOpenSettings = nullptr;
     QAction *m_mnuShowMessage = nullptr;
