@@ -27,7 +27,8 @@ trap 'rm -rf -- "$scratch"' EXIT
 failures=0
 
 # Wide enough that man breaks no paragraph, so no word is split at a hyphen.
-if ! LC_ALL=C.UTF-8 MANWIDTH=4000 man -l -- "$manpage" >"$scratch/man.txt" 2>"$scratch/man.err"; then
+if ! LC_ALL=C.UTF-8 MANWIDTH=4000 man -l -- "$manpage" >"$scratch/man.txt" \
+  2>"$scratch/man.err"; then
   echo "FAIL: man cannot render $manpage:"
   cat -- "$scratch/man.err"
   exit 1
@@ -75,8 +76,9 @@ readme_section() {
 
 # One word a line, with the forms that differ only in typography made one.
 words() {
-  sed -E 's/[“”„«»"]//g; s/[‘’]/'"'"'/g; s/[‐−]/-/g; s/ / /g; s/(^| )•( |$)/ /g' |
-    tr -s ' \t' '\n\n' | sed '/^$/d'
+  # shellcheck disable=SC1112 # the typographic quotes are what is taken out
+  sed -E 's/[“”„«»"]//g; s/[‘’]/'"'"'/g; s/[‐−]/-/g; s/ / /g; s/(^| )•( |$)/ /g' |
+    tr -s ' \t' '\n' | sed '/^$/d'
 }
 
 for pair in "${pairs[@]}"; do
@@ -91,7 +93,8 @@ for pair in "${pairs[@]}"; do
     echo "FAIL: the manual page has no text in a section \"$section\""
     ((++failures))
   elif cmp -s -- "$scratch/readme.words" "$scratch/man.words"; then
-    echo "ok: README \"$heading\" and the manual page's \"$section\" say the same ($(wc -l <"$scratch/man.words") words)"
+    echo "ok: README \"$heading\" and the manual page's \"$section\" say the same" \
+      "($(wc -l <"$scratch/man.words") words)"
   else
     ((++failures))
     # The first line that differs, from the first hunk of the word lists' diff.
