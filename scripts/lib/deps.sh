@@ -15,6 +15,8 @@ TOCKBELL_DEPS=(
   x11-xserver-utils xclip
   fonts-liberation fonts-dejavu-core
   pulseaudio pulseaudio-utils sox xcompmgr dbus-x11 xrestop
+  # a dark desktop theme: Qt's GTK platform theme (GTK's Adwaita:dark comes with GTK)
+  qt6-gtk-platformtheme
   # the hot key through the desktop portal: a private bus with a mock portal
   dbus-daemon python3-dbusmock
   # what screen readers read: the accessibility bus and a client of its registry

@@ -130,12 +130,12 @@ bool applyMessageFont(Label &label, const MessageFontRecord &font, const QLocale
 
     QFont qfont = label.font();
     const QString name = font[FontNameElement].toText(locale);
-    if (name.trimmed().isEmpty() || name.size() > kMaxTypefaceLength)
+    if (!isUsableTypefaceName(name))
         return false;
     qfont.setFamily(name);
 
     const auto size = font[FontSizeElement].toReal(locale);
-    if (!size || *size < kMinFontSize || *size > kMaxFontSize)
+    if (!size || !isUsableFontSize(*size))
         return false;
     qfont.setPointSizeF(*size);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/widgets/fontlimits.h"
 #include "settings/holders.h"
 
 #include <QLocale>
@@ -21,12 +22,6 @@ struct SettingsContext {
     QLocale locale;
 };
 
-// Accepted font values: a typeface name of 1 to 31 characters, a size of 1 to 1638 points,
-// a character set of 0 to 255, a text colour of 0 to 0xFFFFFF.
-inline constexpr int kMaxTypefaceLength = 31;
-inline constexpr float kMinFontSize = 1.0f;
-inline constexpr float kMaxFontSize = 1638.0f;
-
 // Puts every holder back to its default. Writes nothing to the store.
 void SetDefaultSettings(SettingsHolders &holders);
 
@@ -41,7 +36,9 @@ void SaveSettings(SettingsContext &context);
 // Removes all 26 keys; a missing key is no error.
 void DeleteSettings(SettingsContext &context);
 
-// The font of the message settings onto a label, colour first and character set last.
+// The font of the message settings onto a label, colour first and character set last. Refused
+// (false): a typeface or size outside the font limits, a character set outside 0 to 255, a text
+// colour outside 0 to 0xFFFFFF.
 bool applyMessageFont(Label &label, const MessageFontRecord &font, const QLocale &locale);
 
 } // namespace tockbell

@@ -1,5 +1,6 @@
 #include "platform/widgets/commondialog.h"
 #include "platform/widgets/fontcolordialog.h"
+#include "support/qtrussian.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -8,6 +9,9 @@
 #include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -224,18 +228,148 @@ TEST(CommonDialog, EnterAndEscInTheFontListsCloseTheWholeDialog)
     }
 }
 
-TEST(CommonDialog, AFontNameWithoutAFamilyOpensOnTheFamilyItIsDrawnWith)
+TEST(CommonDialog, AFontNameWithoutAFamilyOpensOnTheFamilyItIsDrawnWithAndKeepsItsName)
 {
-    FontFixture f;
-    f.dlg.FontName = QStringLiteral("Arial");
-    QString offered;
-    f.dlg.setDriver([&](QDialog &dialog) {
-        offered = static_cast<FontColorDialog &>(dialog).currentFont().family();
-        return int(QDialog::Accepted);
-    });
-    ASSERT_TRUE(f.dlg.ShowFont());
-    EXPECT_EQ(offered, QFontInfo(QFont(QStringLiteral("Arial"))).family());
-    EXPECT_EQ(f.dlg.FontName, offered);
+    struct Case {
+        const char *name;
+        const char *picked; // the family the user picks, or null to keep the offered one
+        const char *expected;
+    } cases[] = {
+        {"kept", nullptr, "Arial"},
+        {"another family picked", "DejaVu Serif", "DejaVu Serif"},
+    };
+    for (const Case &c : cases) {
+        FontFixture f;
+        f.dlg.FontName = QStringLiteral("Arial");
+        QString offered;
+        f.dlg.setDriver([&](QDialog &dialog) {
+            auto &fonts = static_cast<FontColorDialog &>(dialog);
+            offered = fonts.currentFont().family();
+            if (c.picked)
+                fonts.setCurrentFont(QFont(QString::fromUtf8(c.picked)));
+            return int(QDialog::Accepted);
+        });
+        ASSERT_TRUE(f.dlg.ShowFont()) << c.name;
+        EXPECT_EQ(offered, QFontInfo(QFont(QStringLiteral("Arial"))).family()) << c.name;
+        EXPECT_EQ(f.dlg.FontName, QString::fromUtf8(c.expected)) << c.name;
+    }
+}
+
+// The dialog's size field: the one the user types into.
+QLineEdit *sizeField(FontColorDialog &dialog)
+{
+    for (QLabel *label : dialog.fontChooser()->findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("&Size") || label->text() == QStringLiteral("&Размер"))
+            return qobject_cast<QLineEdit *>(label->buddy());
+    }
+    return nullptr;
+}
+
+TEST(CommonDialog, FontSizesWithAFractionAreShownTypedAndReturned)
+{
+    struct Case {
+        float given;
+        const char *shown;
+        const char *typed; // or null to leave the field as it opens
+        float expected;
+    } cases[] = {
+        {10.5f, "10.5", nullptr, 10.5f}, {10.5f, "10.5", "12", 12.0f},
+        {10.0f, "10", "11.25", 11.25f},  {10.0f, "10", "11,5", 11.5f},
+        {10.0f, "10", "", 10.0f},
+    };
+    for (const Case &c : cases) {
+        FontFixture f;
+        f.dlg.FontSize = c.given;
+        QString shown;
+        qreal sample = 0;
+        f.dlg.setDriver([&](QDialog &dialog) {
+            auto &fonts = static_cast<FontColorDialog &>(dialog);
+            dialog.show();
+            QLineEdit *size = sizeField(fonts);
+            if (!size)
+                return int(QDialog::Rejected);
+            shown = size->text();
+            if (c.typed) {
+                size->selectAll();
+                QTest::keyClick(size, Qt::Key_Backspace);
+                QTest::keyClicks(size, QString::fromUtf8(c.typed));
+            }
+            // Another style: Qt's dialog sets its own size field anew, the size stays.
+            auto lists = fonts.fontChooser()->findChildren<QListView *>();
+            QTest::keyClick(lists.value(1), Qt::Key_Down);
+            sample = fonts.fontChooser()->currentFont().pointSizeF();
+            return pressButton(dialog, QStringLiteral("&ОК"));
+        });
+        ASSERT_TRUE(f.dlg.ShowFont()) << c.given;
+        EXPECT_EQ(shown, QString::fromUtf8(c.shown)) << c.given;
+        EXPECT_FLOAT_EQ(f.dlg.FontSize, c.expected) << c.typed;
+        EXPECT_DOUBLE_EQ(sample, c.expected) << "the sample shows the size " << c.typed;
+    }
+}
+
+// Every mnemonic of the dialog, as Alt and the letter reach it.
+QStringList mnemonics(QWidget &dialog)
+{
+    QStringList letters;
+    for (QWidget *w : dialog.findChildren<QWidget *>()) {
+        QString text;
+        if (auto *label = qobject_cast<QLabel *>(w))
+            text = label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            text = button->text();
+        else if (auto *group = qobject_cast<QGroupBox *>(w))
+            text = group->title();
+        const qsizetype at = text.replace(QStringLiteral("&&"), QString()).indexOf(u'&');
+        if (at >= 0 && at + 1 < text.size())
+            letters << text.mid(at + 1, 1).toUpper();
+    }
+    return letters;
+}
+
+TEST(CommonDialog, InTheFontAndColourDialogsAltOAcceptsAndEveryMnemonicIsOneControls)
+{
+    tockbell::test::QtSpeaksRussian russian;
+    ASSERT_TRUE(russian.loaded()) << "Qt's Russian texts (qt6-translations-l10n) are missing";
+    for (const char *which : {"font", "colour"}) {
+        FontFixture f;
+        f.dlg.Flags = which == std::string("font") ? 0x103 : 0x3;
+        QStringList letters;
+        QStringList buttons;
+        int result = -1;
+        f.dlg.setDriver([&](QDialog &dialog) {
+            dialog.show();
+            dialog.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            letters = mnemonics(dialog);
+            for (QPushButton *button : dialog.findChildren<QPushButton *>())
+                if (button->isVisibleTo(&dialog) && button->text().contains(u'О'))
+                    buttons << button->text();
+            if (auto *colours = qobject_cast<QColorDialog *>(&dialog))
+                colours->setCurrentColor(QColor(0x11, 0x22, 0x33));
+            else
+                static_cast<FontColorDialog &>(dialog).setCurrentColor(0x00FF0000);
+            QTest::sendKeyEvent(QTest::Click, &dialog, Qt::Key(u'О'), QStringLiteral("о"),
+                                Qt::AltModifier);
+            // A button pressed by its letter clicks a moment later, as it is seen going down.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.result() == QDialog::Accepted; }))
+                << which;
+            result = dialog.result();
+            return result;
+        });
+        if (which == std::string("font"))
+            ASSERT_TRUE(f.dlg.ShowFont());
+        else
+            ASSERT_TRUE(f.dlg.ShowColor());
+        EXPECT_EQ(result, int(QDialog::Accepted)) << which;
+        EXPECT_EQ(f.dlg.Color, which == std::string("font") ? 0x00FF0000u : 0x00332211u) << which;
+        QStringList unique = letters;
+        unique.removeDuplicates();
+        EXPECT_EQ(letters.size(), unique.size())
+            << which << ": " << letters.join(u' ').toStdString();
+        EXPECT_TRUE(buttons.contains(QStringLiteral("&ОК")))
+            << which << ": " << buttons.join(u' ').toStdString();
+        EXPECT_TRUE(buttons.contains(QStringLiteral("От&мена"))) << which;
+    }
 }
 
 TEST(CommonDialog, UnusableFontValuesShowNoDialogAndChangeNothing)

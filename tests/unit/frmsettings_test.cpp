@@ -10,6 +10,7 @@
 #include "platform/widgets/label.h"
 #include "platform/widgets/twips.h"
 #include "support/fakes.h"
+#include "support/qtrussian.h"
 #include "support/whileshown.h"
 #include "support/windowflags.h"
 #include "tray/frmtray.h"
@@ -19,9 +20,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -421,6 +425,67 @@ TEST(FrmSettings, TheFontColourChosenInTheFontEditorIsStoredAndDrawsTheMessage)
     ASSERT_TRUE(message.isVisible());
     EXPECT_GT(textPixelsIn(message, Qt::red), 20);
     EXPECT_EQ(textPixelsIn(message, Qt::black), 0);
+}
+
+// The store with these values in place of the ones of the same keys.
+QByteArray withValues(QByteArray bytes, const Store &values)
+{
+    for (const auto &[key, value] : values) {
+        const QString name = key.section(QLatin1Char('/'), 1);
+        const QRegularExpression line(QStringLiteral("(?m)^%1=.*$").arg(name));
+        bytes = QString::fromUtf8(bytes).replace(line, name + QLatin1Char('=') + value).toUtf8();
+    }
+    return bytes;
+}
+
+TEST(FrmSettings, FontEditorAcceptedUnchangedKeepsEveryFontKeyAsStored)
+{
+    tockbell::test::QtSpeaksRussian russian;
+    ASSERT_TRUE(russian.loaded()) << "Qt's Russian texts (qt6-translations-l10n) are missing";
+    struct Style {
+        const char *bold, *italic;
+    } styles[] = {{"False", "False"}, {"False", "True"}, {"True", "False"}, {"True", "True"}};
+    // Arial is drawn with Liberation Sans here; the DejaVu families list their styles with
+    // others first ("Condensed Italic", "Oblique") and name their regular style "Book".
+    for (const char *family : {"Arial", "Liberation Sans", "DejaVu Serif", "DejaVu Sans"}) {
+        for (const Style &style : styles) {
+            for (const char *size : {"10", "10.5"}) {
+                const Store font = {
+                    {QStringLiteral("Font/FontColor"), QStringLiteral("255")},
+                    {QStringLiteral("Font/FontName"), QString::fromUtf8(family)},
+                    {QStringLiteral("Font/FontSize"), QString::fromUtf8(size)},
+                    {QStringLiteral("Font/FontBold"), QString::fromUtf8(style.bold)},
+                    {QStringLiteral("Font/FontItalic"), QString::fromUtf8(style.italic)},
+                    {QStringLiteral("Font/FontUnderline"), QStringLiteral("True")},
+                    {QStringLiteral("Font/FontStrikethru"), QStringLiteral("False")},
+                    {QStringLiteral("Font/FontCharset"), QStringLiteral("204")},
+                };
+                const std::string name = std::string(family) + " bold " + style.bold + " italic " +
+                                         style.italic + " size " + size;
+                SettingsFixture f;
+                f.fx.writeStore(withValues(f.fx.readStore(), font));
+                f.open();
+                QString shownSize;
+                f.dlg().CDlg->setDriver([&](QDialog &dialog) {
+                    auto &fonts = static_cast<FontColorDialog &>(dialog);
+                    dialog.show();
+                    for (QLineEdit *edit : fonts.fontChooser()->findChildren<QLineEdit *>())
+                        if (edit->isVisibleTo(&dialog) && edit->text().startsWith(u'1'))
+                            shownSize = edit->text();
+                    // Enter in the family list, where the dialog opens, accepts it.
+                    QTest::keyClick(fonts.fontChooser()->findChild<QListView *>(), Qt::Key_Return);
+                    return dialog.result();
+                });
+                f.dlg().CmdBrowseFont->click();
+                EXPECT_EQ(shownSize, QString::fromUtf8(size)) << name;
+                EXPECT_EQ(f.dlg().LFontName->caption(), QString::fromUtf8(family)) << name;
+                f.dlg().CmdOK->click();
+                const Store stored = f.store();
+                for (const auto &[key, value] : font)
+                    EXPECT_EQ(stored.at(key), value) << name << " " << key.toStdString();
+            }
+        }
+    }
 }
 
 TEST(FrmSettings, FontEditorCancelKeepsTheFontSettings)

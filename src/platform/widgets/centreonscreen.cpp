@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 namespace tockbell {
 namespace {
@@ -88,9 +89,12 @@ private:
         const QRect target = over ? over->frameGeometry() : area;
         QPoint topLeft = target.topLeft() + QPoint((target.width() - frame.width()) / 2,
                                                    (target.height() - frame.height()) / 2);
+        // On the screen; a window larger than the screen from its left or top edge on.
         if (over) {
-            topLeft.setX(qBound(area.left(), topLeft.x(), area.right() + 1 - frame.width()));
-            topLeft.setY(qBound(area.top(), topLeft.y(), area.bottom() + 1 - frame.height()));
+            topLeft.setX(
+                std::max(area.left(), std::min(topLeft.x(), area.right() + 1 - frame.width())));
+            topLeft.setY(
+                std::max(area.top(), std::min(topLeft.y(), area.bottom() + 1 - frame.height())));
         }
         // Placed by its client area: whether Qt takes a move() as the frame's corner or the
         // client's depends on whether it knows the frame yet.

@@ -2,13 +2,16 @@
 
 #include "platform/widgets/centreonscreen.h"
 #include "platform/widgets/fontcolordialog.h"
+#include "platform/widgets/fontlimits.h"
+#include "platform/widgets/mnemonics.h"
 
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <cmath>
+#include <QPushButton>
 
 namespace tockbell {
 
@@ -28,6 +31,17 @@ bool CommonDialog::ShowColor()
     if (Color > kMaxRgbValue)
         return false;
     QColorDialog dialog(m_owner);
+    // Qt's own dialog on every desktop, with the buttons every other dialog of the program has.
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (auto *buttons = dialog.findChild<QDialogButtonBox *>()) {
+        QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
+        QPushButton *cancel = buttons->button(QDialogButtonBox::Cancel);
+        if (ok && cancel) {
+            ok->setText(QStringLiteral("&ОК"));
+            cancel->setText(QStringLiteral("От&мена"));
+            makeMnemonicsUnique(&dialog, {ok, cancel});
+        }
+    }
     // Without CC_RGBINIT the dialog starts from its own choice, as the classic one does.
     if (Flags & CC_RGBINIT)
         dialog.setCurrentColor(toQColor(Color));
@@ -38,7 +52,7 @@ bool CommonDialog::ShowColor()
 
 bool CommonDialog::ShowFont()
 {
-    if (Color > kMaxRgbValue || !std::isfinite(FontSize) || FontSize <= 0)
+    if (Color > kMaxRgbValue || !isUsableFontSize(FontSize))
         return false;
     QFont font;
     font.setFamily(FontName);
@@ -54,18 +68,23 @@ bool CommonDialog::ShowFont()
 
     const bool effects = Flags & CF_EFFECTS;
     FontColorDialog dialog(font, Color, effects, m_owner);
+    const QFont offered = dialog.currentFont();
     if (run(dialog) != QDialog::Accepted)
         return true;
+    // What the user left as offered is returned as it was given: the name of a family drawn by
+    // another, the size to its last digit, the weight and slant the style was found from.
     const QFont chosen = dialog.currentFont();
-    // The settings keep a typeface name of at most 31 characters; a longer one could not be
-    // loaded again, so it is refused like an unusable value.
-    const QString family = chosen.family();
-    if (family.isEmpty() || family.size() > kMaxFontNameLength)
+    const bool otherFamily = chosen.family() != offered.family();
+    if (otherFamily && !isUsableTypefaceName(chosen.family()))
         return false;
-    FontName = family;
-    FontSize = float(chosen.pointSizeF());
-    FontBold = chosen.bold();
-    FontItalic = chosen.italic();
+    if (otherFamily)
+        FontName = chosen.family();
+    if (chosen.pointSizeF() != offered.pointSizeF())
+        FontSize = float(chosen.pointSizeF());
+    if (otherFamily || chosen.styleName() != offered.styleName()) {
+        FontBold = chosen.bold();
+        FontItalic = chosen.italic();
+    }
     if (effects) {
         Color = dialog.currentColor();
         FontUnderline = chosen.underline();

@@ -63,9 +63,6 @@ public:
     // dot count as files too.
     static QString matchEveryFile(const QString &nameFilter);
 
-    // The longest typeface name a font setting holds.
-    static constexpr int kMaxFontNameLength = 31;
-
 private:
     int run(QDialog &dialog);
 

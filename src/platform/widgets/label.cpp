@@ -1,5 +1,7 @@
 #include "platform/widgets/label.h"
 
+#include "platform/widgets/uprightfallback.h"
+
 #include <QPainter>
 #include <QPalette>
 #include <QTextLayout>
@@ -11,6 +13,7 @@ struct Label::Laid {
     QFont font;
     QSize size;
     Qt::Alignment alignment;
+    bool wrap;
     QTextLayout layout;
 };
 
@@ -70,7 +73,7 @@ const QTextLayout &Label::wrappedLayout(const QRect &box)
 {
     const Qt::Alignment horizontal = alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute);
     if (m_laid && m_laid->text == text() && m_laid->font == font() && m_laid->size == box.size() &&
-        m_laid->alignment == horizontal)
+        m_laid->alignment == horizontal && m_laid->wrap == wordWrap())
         return m_laid->layout;
 
     m_laid = std::make_unique<Laid>();
@@ -78,6 +81,7 @@ const QTextLayout &Label::wrappedLayout(const QRect &box)
     m_laid->font = font();
     m_laid->size = box.size();
     m_laid->alignment = horizontal;
+    m_laid->wrap = wordWrap();
 
     // As the label draws unwrapped text: a line break starts a new line, a tab is a space.
     QString shown = text();
@@ -86,8 +90,10 @@ const QTextLayout &Label::wrappedLayout(const QRect &box)
     QTextLayout &layout = m_laid->layout;
     layout.setText(shown);
     layout.setFont(font());
+    layout.setFormats(uprightWhereItalicLacks(shown, font()));
     QTextOption option(horizontal);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(wordWrap() ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                  : QTextOption::NoWrap);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
 
@@ -108,12 +114,17 @@ const QTextLayout &Label::wrappedLayout(const QRect &box)
 
 void Label::paintEvent(QPaintEvent *event)
 {
-    if (!wordWrap()) {
+    // A line that does not wrap is drawn here only when its italic font needs upright help.
+    if (!wordWrap() && !font().italic()) {
         QLabel::paintEvent(event);
         return;
     }
     const QRect box = contentsRect();
     const QTextLayout &layout = wrappedLayout(box);
+    if (!wordWrap() && layout.formats().isEmpty()) {
+        QLabel::paintEvent(event);
+        return;
+    }
     QPainter painter(this);
     painter.setClipRect(box);
     painter.setPen(palette().color(foregroundRole()));

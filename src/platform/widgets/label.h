@@ -13,6 +13,7 @@ namespace tockbell {
 // the classic alignment codes and a text colour in store form. Left and right mean the sides of
 // the box whatever the direction of the script. A word-wrapping label breaks a word that is wider
 // than the box anywhere, as the classic label does, instead of letting it run past the edge.
+// Text that an italic font's faces cannot draw (Arabic) is drawn upright, by a face that can.
 class Label : public QLabel {
     Q_OBJECT
 public:
