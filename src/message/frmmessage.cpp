@@ -265,13 +265,13 @@ void FrmMessage::LMessage_MouseMove(Qt::MouseButtons buttons, const QPointF &pos
 
 QPoint FrmMessage::shownPosition(QPoint wanted) const
 {
-    if (m_userMoving || !IMessageIcon || !LMessageCaption)
+    if (m_userMoving || !LMessage)
         return wanted;
     QList<QRect> screens;
     for (const QScreen *screen : QGuiApplication::screens())
         screens.append(screen->geometry());
-    const QRect captionRow = IMessageIcon->geometry().united(LMessageCaption->geometry());
-    return placeWithRowOnScreens(wanted, captionRow, screens);
+    // The message text is what the user drags the window by.
+    return placeOnScreens(wanted, size(), LMessage->geometry(), screens);
 }
 
 void FrmMessage::keyPressEvent(QKeyEvent *event)

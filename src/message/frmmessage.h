@@ -55,8 +55,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    // The window is never shown with its caption row off every screen; Left and Top stay as
-    // they are, and only the user's drags change them.
+    // The window is shown where Left and Top put it while the user can still see and drag it
+    // there; otherwise, for that showing only, on the nearest screen. Left and Top stay as they
+    // are, and only the user's drags change them.
     QPoint shownPosition(QPoint wanted) const override;
     bool adoptsOutsideMoves() const override { return false; }
     // Only the window's own keys and buttons dismiss it; the dialog's Esc handling must not.

@@ -3,13 +3,16 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 namespace tockbell {
 
-// Where to show a window whose top-left corner is meant to be at wanted, so that the strip
-// row (in window coordinates) lies on the screens: wanted itself when the strip is wholly on
-// them, else the nearest position that puts the strip just inside one screen. The rest of the
-// window may stay off the screens; with no screens, wanted.
-QPoint placeWithRowOnScreens(QPoint wanted, const QRect &row, const QList<QRect> &screens);
+// Where to show a window of the given size whose top-left corner is meant to be at wanted.
+// handle is the part the user drags it by, in window coordinates: while at least half of it
+// lies on the screens, the window is shown at wanted, however much of the rest is off them.
+// Otherwise the whole window is put on the nearest screen (its top-left part when the window
+// is the larger). With no screens, wanted.
+QPoint placeOnScreens(QPoint wanted, QSize window, const QRect &handle,
+                      const QList<QRect> &screens);
 
 } // namespace tockbell

@@ -370,25 +370,31 @@ void setStored(Message &m, const char *key, const QString &value)
     m.fx.writeStore(text.toUtf8());
 }
 
-TEST(MessagePosition, AStoredPlaceOnNoScreenIsShownJustInsideAndKeptAsStored)
+TEST(MessagePosition, ShownWhereStoredWhileItCanBeDraggedElseOnTheScreenAndKeptAsStored)
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    // The caption row: the icon and the caption line, 16..288 x 16..32 in the window.
+    const QSize window(304, 232);
+    const auto twips = [](int pixels) { return QString::number(pixels * 15); };
     struct Case {
         QString left;
         QString top;
         QPoint shown;
     };
     const Case cases[] = {
-        {QStringLiteral("123456"), QStringLiteral("255"), {screen.right() - 288, 17}},
-        {QStringLiteral("-98765"),
-         QStringLiteral("-1e+30"),
-         {screen.left() - 16, screen.top() - 16}},
-        {QStringLiteral("3000"), QStringLiteral("98765"), {200, screen.bottom() - 32}},
-        // Partly off, but the caption row is on the screen: shown as stored.
-        {QStringLiteral("-240"),
-         QString::number((screen.bottom() - 32) * 15),
-         {-16, screen.bottom() - 32}},
+        // Dropped partly past an edge, the text (the drag handle) mostly on the screen.
+        {twips(screen.right() + 1 - window.width() + 33),
+         QStringLiteral("255"),
+         {screen.right() + 1 - window.width() + 33, 17}},
+        {QStringLiteral("-2280"), QStringLiteral("4500"), {-152, 300}},
+        // Too little of the text on the screen: the whole window on it.
+        {QStringLiteral("-2295"), QStringLiteral("4500"), {screen.left(), 300}},
+        {QStringLiteral("123456"),
+         QStringLiteral("255"),
+         {screen.right() + 1 - window.width(), 17}},
+        {QStringLiteral("-98765"), QStringLiteral("-1e+30"), {screen.left(), screen.top()}},
+        {QStringLiteral("3000"),
+         QStringLiteral("98765"),
+         {200, screen.bottom() + 1 - window.height()}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.left + QLatin1Char(' ') + c.top).toStdString());
@@ -399,6 +405,7 @@ TEST(MessagePosition, AStoredPlaceOnNoScreenIsShownJustInsideAndKeptAsStored)
         FrmMessage &f = m.form();
         ASSERT_TRUE(f.isVisible());
         EXPECT_EQ(f.pos(), c.shown);
+        EXPECT_TRUE(screen.contains(f.LMessage->geometry().translated(f.pos()).center()));
         QTest::keyClick(&f, Qt::Key_Escape);
         EXPECT_EQ(m.stored("FormLeft"), std::optional(c.left));
         EXPECT_EQ(m.stored("FormTop"), std::optional(c.top));
