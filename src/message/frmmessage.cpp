@@ -182,7 +182,6 @@ void FrmMessage::InitMessageForm()
 
 bool FrmMessage::ApplyTransparency(std::int32_t level, bool on)
 {
-    m_layered = true;
     if (!on)
         level = 255;
     if (level < 0 || level > 255)

@@ -33,8 +33,6 @@ public:
     // Alpha is level when on, 255 when off. A level outside 0..255 sets no alpha (the previous
     // one stays) and gives false.
     bool ApplyTransparency(std::int32_t level, bool on);
-    // From the first composition on.
-    bool isLayered() const { return m_layered; }
 
     RgbValue backColor() const { return m_backColor; }
     // What is drawn on the window (the frame), kept between repaints; null until first drawn.
@@ -75,7 +73,6 @@ private:
     QImage m_surface;
     QSize m_surfaceSize;
     RgbValue m_backColor = 0;
-    bool m_layered = false;
     float m_dragX = 0;
     float m_dragY = 0;
     bool m_dragging = false;

@@ -16,7 +16,6 @@ public:
 
     Form form() const { return m_form; }
     void setForm(Form form);
-    RgbValue fillColor() const { return m_color; }
     void setFillColor(RgbValue color);
 
 protected:

@@ -258,7 +258,6 @@ TEST(MessageTransparency, AlphaRules)
         {true, 256, false, 100}, {true, -1, false, 100},  {true, INT32_MIN, false, 100},
     };
     Message m;
-    EXPECT_FALSE(m.form().isLayered());
     for (const Case &c : cases) {
         ASSERT_TRUE(m.form().ApplyTransparency(100, true));
         EXPECT_EQ(m.form().ApplyTransparency(c.level, c.on), c.result) << c.level;
@@ -266,20 +265,18 @@ TEST(MessageTransparency, AlphaRules)
     }
 }
 
-TEST(MessageTransparency, CompositionMakesTheWindowLayeredForGood)
+TEST(MessageTransparency, EachCompositionSetsTheOpacityAndABadLevelKeepsThePrevious)
 {
     Message m;
     m.holders().CTransEffect->setValue(2);
     m.program().TransparencyLevel = 192;
     m.form().InitMessageForm();
-    EXPECT_TRUE(m.form().isLayered());
     EXPECT_EQ(qRound(m.form().windowOpacity() * 255), 192);
     m.program().TransparencyLevel = 256;
     m.form().InitMessageForm();
     EXPECT_EQ(qRound(m.form().windowOpacity() * 255), 192);
     m.holders().CTransEffect->setValue(0);
     m.form().InitMessageForm();
-    EXPECT_TRUE(m.form().isLayered());
     EXPECT_EQ(qRound(m.form().windowOpacity() * 255), 255);
 }
 
