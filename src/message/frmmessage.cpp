@@ -8,6 +8,7 @@
 #include "message/messageshape.h"
 #include "platform/desktop/mdlgeneral.h"
 #include "platform/desktop/mdlsound.h"
+#include "platform/desktop/taskbarentry.h"
 #include "platform/widgets/checkbox.h"
 #include "platform/widgets/colorbox.h"
 #include "platform/widgets/label.h"
@@ -298,6 +299,8 @@ void FrmMessage::showEvent(QShowEvent *event)
         // The screens may have changed since the position was set.
         moveTwips(leftTwips(), topTwips());
         m_dragging = false;
+        // A notification, not a window to switch to.
+        keepOffTaskbar(this);
     }
     Form::showEvent(event);
     // The window takes no focus, so nothing else would make a screen reader read it out.

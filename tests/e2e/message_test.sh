@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The notification shown with /MES: place, size, outline, frame and colours, on-top state,
-# dragging by the text, and dismissal with Esc (saves the position) and Backspace (does not).
+# The notification shown with /MES: place, size, outline, frame and colours, on-top state, no
+# taskbar entry, dragging by the text, and dismissal with Esc (saves the position) and Backspace
+# (does not).
 set -euo pipefail
 source "$(dirname -- "$0")/lib.sh"
 e2e_setup "$@"
@@ -38,6 +39,19 @@ assert_place() {
   assert_eq "$2" "$(window_geometry "$1")" "$3"
 }
 
+# no_taskbar_entry ID MSG: the window manager is asked to leave the window off the taskbar and
+# the pager.
+no_taskbar_entry() {
+  local state
+  wait_for_property "$1" _NET_WM_STATE _NET_WM_STATE_SKIP_PAGER 5 || true
+  state=$(xprop -id "$1" _NET_WM_STATE)
+  if [[ $state == *_NET_WM_STATE_SKIP_TASKBAR* && $state == *_NET_WM_STATE_SKIP_PAGER* ]]; then
+    pass "$2"
+  else
+    fail "$2: $state"
+  fi
+}
+
 # Shows the notification with a fresh program; sets MES to its window.
 show_message() {
   start_tockbell /MES
@@ -62,6 +76,8 @@ wait_for_property "$MES" _NET_WM_STATE _NET_WM_STATE_ABOVE 5 || true
 assert_match "$(xprop -id "$MES" _NET_WM_STATE)" "_NET_WM_STATE_ABOVE" "kept on top (AlwaysOnTop 1)"
 check "the notification is the active window" wait_for_active_window "$MES" 10
 check "no tray icon while the notification is up" wait_for_tray_icons 0 5
+no_taskbar_entry "$MES" "a notification has no taskbar or pager entry"
+assert_eq "0, 0, 0, 0" "$(xprop -id "$MES" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p')" "the window manager draws no frame around it"
 shot=$(screenshot shown)
 
 for corner in "959 248" "1262 248"; do
@@ -89,6 +105,15 @@ check "the tray icon is back after Esc" wait_for_tray_icon "$program" 10
 assert_store_value General FormLeft 11385
 assert_store_value General FormTop 2505
 check "the program stays resident" proc_running "$program"
+# Shown again by the same program (a second start hands /MES over): still no taskbar entry.
+"$TOCKBELL_BIN" /MES </dev/null >/dev/null 2>&1 || true
+require_window "$TOCKBELL_TITLE"
+MES=$WINDOW_ID
+check "shown again, it is the active window" wait_for_active_window "$MES" 10
+no_taskbar_entry "$MES" "shown again, it has no taskbar or pager entry"
+press_key "$MES" BackSpace
+check "Backspace closes it again" wait_for_window_gone "$MES" 5
+check "the tray icon is back once more" wait_for_tray_icon "$program" 10
 stop_tockbell "$program"
 
 set_general UseTransEffect 1
