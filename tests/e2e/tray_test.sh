@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The tray icon of the resident program: late docking, clicks, the menu and its exit entry, the
-# schedule and the hot key, and the menu closing when the schedule takes the tray away.
+# The tray icon of the resident program: late docking, left and middle clicks, the menu and its
+# exit entry, the schedule and the hot key, the menu closing when the schedule takes the tray
+# away, and the notification that came then acting on the first key.
 # Usage: bash tray_test.sh PATH-OF-TOCKBELL
 set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
@@ -24,6 +25,8 @@ click_icon() {
 }
 
 no_program_icon() { ! tray_icon_present "$TOCKBELL_PID"; }
+
+no_notification() { [[ -z $(find_windows "$TOCKBELL_TITLE") ]]; }
 
 # A popup menu of the program on screen: a mapped override-redirect window of its own among the
 # screen's top-level windows (its docked icon lives inside the tray instead).
@@ -94,6 +97,16 @@ if require_window "$SETTINGS_TITLE" 10; then
   check "closing the settings brings the icon back" wait_for_tray_icon "$TOCKBELL_PID" 10
 fi
 
+# A middle click opens the settings as well.
+click_icon 2
+if require_window "$SETTINGS_TITLE" 10; then
+  pass "a middle click opens the settings"
+  check "no icon while the settings opened by a middle click are up" no_program_icon
+  wait_for_window_drawn "$WINDOW_ID" || true
+  press_key "$WINDOW_ID" Escape
+  check "closing them brings the icon back" wait_for_tray_icon "$TOCKBELL_PID" 10
+fi
+
 # 3. A right click shows the menu; its last entry ends the program without saving.
 before=$(cat -- "$(store_path)")
 click_icon 3
@@ -154,6 +167,31 @@ if require_window "$TOCKBELL_TITLE" 15; then
   else
     pass "no menu entry acts after the tray went"
   fi
+fi
+stop_tockbell
+
+# 7. The notification that came while the menu was open acts on the first key: one Esc, typed
+# where the keyboard is, closes it and saves. Closed within its own second it would come straight
+# back (the schedule looks again as the tray returns), so the key comes after that second.
+at_s=$(($(date +%s) + 6))
+at=$(date -d "@$at_s" +%H:%M:%S)
+sed -i "s/^MessageTime=.*/MessageTime=$at/" "$(store_path)"
+start_tockbell
+check "resident for the first key" wait_for_tray_icon "$TOCKBELL_PID" 10
+click_icon 3
+check "the menu is open before the time" wait_for_menu open 5
+if require_window "$TOCKBELL_TITLE" 15; then
+  mes=$WINDOW_ID
+  check "the menu closes when the notification comes" wait_for_menu closed 5
+  check "the notification has the keyboard" wait_for_active_window "$mes" 5
+  store_file=$(stat -c %i -- "$(store_path)")
+  wait_past "$at_s"
+  xdotool key Escape
+  check "the first Esc closes the notification" wait_for_window_gone "$mes" 5
+  check "the icon returns after the first Esc" wait_for_tray_icon "$TOCKBELL_PID" 10
+  # The store is written anew (a new file takes the old one's place) on every save.
+  check "the first Esc saves the settings" test "$(stat -c %i -- "$(store_path)")" != "$store_file"
+  check "the notification stays closed" no_notification
 fi
 stop_tockbell
 

@@ -65,30 +65,26 @@ TEST(Tray, MenuHasItsFourLinesWithTheDefaultEntryFirst)
     EXPECT_EQ(fx.tray().trayIcon()->contextMenu(), fx.tray().popupMenu());
 }
 
-TEST(Tray, EventTable)
+TEST(Tray, EventTableThroughTheIconsActivation)
 {
+    // What the tray icon reports for each kind of click, taken the way the icon hands it over.
     struct Case {
-        int code;
+        QSystemTrayIcon::ActivationReason reason;
         bool opensSettings;
     } cases[] = {
-        {FrmTray::WM_MOUSEMOVE, false},
-        {FrmTray::WM_LBUTTONDOWN, false},
-        {FrmTray::WM_LBUTTONUP, true},
-        {FrmTray::WM_LBUTTONDBLCLK, false},
-        {FrmTray::WM_RBUTTONDOWN, false},
-        {FrmTray::WM_RBUTTONUP, false},
-        {FrmTray::WM_MBUTTONDOWN, false},
-        {FrmTray::WM_MBUTTONUP, true},
-        {12345, false},
+        {QSystemTrayIcon::Trigger, true},      {QSystemTrayIcon::MiddleClick, true},
+        {QSystemTrayIcon::DoubleClick, false}, {QSystemTrayIcon::Context, false},
+        {QSystemTrayIcon::Unknown, false},
     };
     for (const Case &c : cases) {
         TrayFixture fx;
-        fx.tray().Form_MouseMove(c.code);
-        EXPECT_EQ(fx.settingsShown(), c.opensSettings) << c.code;
-        EXPECT_EQ(fx.tray().isLoaded(), !c.opensSettings) << c.code;
+        emit fx.tray().trayIcon()->activated(c.reason);
+        QApplication::processEvents();
+        EXPECT_EQ(fx.settingsShown(), c.opensSettings) << c.reason;
+        EXPECT_EQ(fx.tray().isLoaded(), !c.opensSettings) << c.reason;
         EXPECT_FALSE(fx.messageShown());
         // The right button's menu is the one the tray itself shows; no second one opens.
-        EXPECT_FALSE(fx.tray().popupMenu()->isVisible()) << c.code;
+        EXPECT_FALSE(fx.tray().popupMenu()->isVisible()) << c.reason;
     }
 }
 
