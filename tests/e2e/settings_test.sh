@@ -2,7 +2,8 @@
 # Helpers below are called through check, which shellcheck cannot follow.
 # shellcheck disable=SC2317,SC2119
 # The settings dialog driven through the real binary: opening with /SET, its size, editing the
-# caption through the input dialog, OK, Esc, the always-on-top box and the About box.
+# caption through the input dialog, OK, Esc, the always-on-top box (also toggled with fast keys)
+# and the About box.
 # Usage: bash settings_test.sh PATH-OF-TOCKBELL
 set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
@@ -154,6 +155,21 @@ click_in "$dialog" "${ON_TOP_BOX[@]}"
 check "unticking always-on-top takes effect at once" wait_until not_above "$dialog"
 click_in "$dialog" "${ON_TOP_BOX[@]}"
 check "ticking it again puts the dialog back on top" wait_until has_above "$dialog"
+
+# Fast keys: Alt+В, Alt+С and Alt+У 0.15 s apart toggle two effects and the on-top box; the
+# window's state follows the box every round.
+activate_window "$dialog" 5 || true
+for round in 1 2 3 4; do
+  for key in alt+Cyrillic_ve alt+Cyrillic_es alt+Cyrillic_u; do
+    sleep 0.15
+    xdotool key --clearmodifiers "$key"
+  done
+  if ((round % 2)); then
+    check "round $round of fast keys takes the dialog off the top" wait_until not_above "$dialog"
+  else
+    check "round $round of fast keys puts the dialog on top" wait_until has_above "$dialog"
+  fi
+done
 
 click_in "$dialog" "${ABOUT_LINK[@]}"
 require_window "О программе"
