@@ -3,7 +3,7 @@
 #include "benchprogram.h"
 #include "platform/desktop/clock.h"
 #include "tray/frmtray.h"
-#include "tray/scheduleclock.h"
+#include "tray/schedule.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -25,7 +25,7 @@ void BM_TimeTextCompare(benchmark::State &state)
 {
     const QString text = neverText();
     for (auto _ : state) {
-        bool hit = formatTimeOfDay(QTime::currentTime()) == text;
+        bool hit = schedule::matches(QDateTime::currentDateTime(), text);
         benchmark::DoNotOptimize(hit);
     }
 }
@@ -36,7 +36,7 @@ void BM_NextWake(benchmark::State &state)
     const QString text = neverText();
     const QDateTime now = QDateTime::currentDateTime();
     for (auto _ : state) {
-        auto wake = ScheduleClock::nextWake(now, text);
+        auto wake = schedule::nextWake(now, text);
         benchmark::DoNotOptimize(wake);
     }
 }
@@ -48,8 +48,8 @@ void BM_ScheduleWake(benchmark::State &state)
 {
     const QString text = neverText();
     for (auto _ : state) {
-        bool hit = formatTimeOfDay(QDateTime::currentDateTime().time()) == text;
-        auto wake = ScheduleClock::nextWake(QDateTime::currentDateTime(), text);
+        bool hit = schedule::matches(QDateTime::currentDateTime(), text);
+        auto wake = schedule::nextWake(QDateTime::currentDateTime(), text);
         benchmark::DoNotOptimize(hit);
         benchmark::DoNotOptimize(wake);
     }

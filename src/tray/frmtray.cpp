@@ -12,14 +12,25 @@
 #include "settings/settingsio.h"
 #include "shared/programicon.h"
 #include "tray/leftbuttonmenu.h"
+#include "tray/schedule.h"
 #include "tray/scheduleclock.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <utility>
 
 namespace tockbell {
 namespace {
+
+// Posted by the schedule's tick on a hit; the tray shows the notification when it arrives.
+QEvent::Type scheduleHitEvent()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
 
 // The tray event a click on the icon stands for. Qt reports a click once its button is up again
 // (actOnButtonRelease on an XEmbed tray; a StatusNotifierItem host reports releases itself).
@@ -116,8 +127,7 @@ void FrmTray::load()
         m_services.keys->setWatching(hotKeyEnabled());
     m_schedule->start();
     // The first tick of the hot key: keys still held when a window closes count at once.
-    if (m_loaded)
-        TKeys_Timer();
+    TKeys_Timer();
 }
 
 void FrmTray::requestUnload()
@@ -125,6 +135,7 @@ void FrmTray::requestUnload()
     if (!m_loaded)
         return;
     m_loaded = false;
+    m_showDue = false;
     m_schedule->stop();
     if (m_services.keys)
         m_services.keys->setWatching(false);
@@ -176,9 +187,22 @@ bool FrmTray::hotKeyEnabled() const
 
 void FrmTray::TTime_Timer()
 {
-    if (formatTimeOfDay(m_services.clock->now().time()) ==
-        m_settings.holders.LMessageTime->caption())
+    if (!schedule::matches(m_services.clock->now(), m_settings.holders.LMessageTime->caption()) ||
+        m_showDue)
+        return;
+    // Acted on once the schedule clock's look has returned, ahead of anything else waiting: a
+    // menu entry chosen in the same moment then finds the tray gone.
+    m_showDue = true;
+    QCoreApplication::postEvent(this, new QEvent(scheduleHitEvent()), Qt::HighEventPriority);
+}
+
+bool FrmTray::event(QEvent *event)
+{
+    if (event->type() != scheduleHitEvent())
+        return QObject::event(event);
+    if (std::exchange(m_showDue, false) && m_loaded)
         MnuShowMessage_Click();
+    return true;
 }
 
 void FrmTray::TKeys_Timer()

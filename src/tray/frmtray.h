@@ -60,8 +60,8 @@ public:
     // What a tray event does (see TrayEvent): the left and middle buttons' releases open the
     // settings; the right button's menu is the icon's context menu (popupMenu()).
     void Form_MouseMove(int eventCode);
-    // One look at the clock: the notification is shown when the time of day reads as the
-    // scheduled time (the schedule clock says when to look).
+    // One look at the clock: when the time of day reads as the scheduled time, the notification
+    // is shown as soon as the look is over (the schedule clock says when to look).
     void TTime_Timer();
     // One look at the hot key (the key state says when to look).
     void TKeys_Timer();
@@ -77,6 +77,9 @@ public:
     // The tooltip field of a tray icon takes 64 characters.
     static constexpr int kTooltipLength = 64;
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void AddTrayIcon();
     void removeTrayIcon();
@@ -89,6 +92,8 @@ private:
     std::function<void()> m_exitProgram;
 
     bool m_loaded = false;
+    // A schedule hit waits to be shown.
+    bool m_showDue = false;
     QIcon m_programIcon;
     QSystemTrayIcon *m_icon = nullptr;
     bool m_iconCanAppear = true;

@@ -2,8 +2,7 @@
 
 #include "platform/desktop/clock.h"
 #include "platform/desktop/walltimer.h"
-
-#include <QRegularExpression>
+#include "tray/schedule.h"
 
 namespace tockbell {
 
@@ -34,36 +33,9 @@ void ScheduleClock::look()
 {
     if (!m_running)
         return;
+    const QDateTime now = m_clock.now();
+    m_timer.armAt(schedule::nextWake(now, m_scheduledText()).value_or(now.addSecs(3600)));
     m_onTick();
-    // A hit stops the clock (the tray is unloaded); otherwise sleep until the next chance.
-    if (!m_running)
-        return;
-    if (const auto wake = nextWake(m_clock.now(), m_scheduledText()))
-        m_timer.armAt(*wake);
-    else
-        m_timer.armAt(m_clock.now().addSecs(3600));
-}
-
-std::optional<QDateTime> ScheduleClock::nextWake(const QDateTime &now, const QString &scheduled)
-{
-    static const QRegularExpression form(
-        QStringLiteral("^([01][0-9]|2[0-3]):([0-5][0-9]):([0-5][0-9])$"));
-    const QRegularExpressionMatch match = form.match(scheduled);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const QTime target(match.captured(1).toInt(), match.captured(2).toInt(),
-                       match.captured(3).toInt());
-    const QDateTime limit = now.addSecs(3600);
-    // A time that falls into the gap of a daylight-saving change does not exist that day.
-    for (int day = 0; day <= 2; ++day) {
-        QDateTime candidate = now; // keeps the time zone of the clock
-        candidate.setTime(QTime(0, 0));
-        candidate = candidate.addDays(day);
-        candidate.setTime(target);
-        if (candidate.isValid() && candidate.time() == target && candidate > now)
-            return candidate < limit ? candidate : limit;
-    }
-    return limit;
 }
 
 } // namespace tockbell

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <functional>
-#include <optional>
 
 namespace tockbell {
 
@@ -13,7 +11,9 @@ class WallTimer;
 
 // When the schedule looks at the clock: while running, it ticks when started, then sleeps until
 // the next instant at which the local time "hh:mm:ss" can equal the scheduled text, and ticks
-// again then and whenever the wall clock is set. The tick does the comparing.
+// again then and whenever the wall clock is set or the time zone changes. The tick does the
+// comparing; it must not stop the clock while it runs (the tray acts on a hit once the tick has
+// returned).
 class ScheduleClock : public QObject {
     Q_OBJECT
 public:
@@ -23,11 +23,6 @@ public:
     void start();
     void stop();
     bool isRunning() const { return m_running; }
-
-    // The next instant after now whose local time reads as the scheduled text; empty when the
-    // text is not of the form "hh:mm:ss" (it can never match). Never sleeps more than an hour,
-    // so that a change of the time zone is noticed too.
-    static std::optional<QDateTime> nextWake(const QDateTime &now, const QString &scheduled);
 
 private:
     void look();

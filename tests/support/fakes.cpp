@@ -2,6 +2,7 @@
 
 #include "platform/storage/settingsstore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -39,10 +40,30 @@ void FakeKeyState::release(int virtualKey)
     down[virtualKey] = false;
 }
 
+void FakeWallTimer::disarm()
+{
+    armed.reset();
+    if (m_telling)
+        disarmedWhileTelling = true;
+}
+
 void FakeWallTimer::fire()
 {
     armed.reset();
-    emit fired();
+    tell(&WallTimer::fired);
+}
+
+void FakeWallTimer::stepClock()
+{
+    tell(&WallTimer::clockChanged);
+}
+
+void FakeWallTimer::tell(void (WallTimer::*signal)())
+{
+    m_telling = true;
+    (this->*signal)();
+    m_telling = false;
+    QCoreApplication::sendPostedEvents();
 }
 
 ProgramFixture::ProgramFixture()

@@ -83,11 +83,19 @@ public:
 class FakeWallTimer final : public WallTimer {
 public:
     void armAt(const QDateTime &instant) override { armed = instant; }
-    void disarm() override { armed.reset(); }
-    // The timer's instant has come (the caller sets the clock first).
+    void disarm() override;
+    // The timer's instant has come (the caller sets the clock first). As in the event loop, what
+    // the handlers posted is delivered once they have returned.
     void fire();
-    void stepClock() { emit clockChanged(); }
+    // The wall clock was set, or the time zone changed; delivered as fire() is.
+    void stepClock();
     std::optional<QDateTime> armed;
+    // A handler stopped the timer while the timer was still telling it (reentrance).
+    bool disarmedWhileTelling = false;
+
+private:
+    void tell(void (WallTimer::*signal)());
+    bool m_telling = false;
 };
 
 // A whole program over fakes, with its store in a temporary folder.

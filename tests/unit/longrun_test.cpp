@@ -2,6 +2,7 @@
 #include "support/fakes.h"
 #include "tray/frmtray.h"
 
+#include <QCoreApplication>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 #include <map>
@@ -49,6 +50,7 @@ TEST(LongRun, OncePerDayAcrossDaylightSavingAndClockSteps)
             ++showsPerDay[fx.clock.now().date()];
             fx.clock.set(fx.clock.now().addSecs(5));
             fx.program().messageForm().requestUnload();
+            QCoreApplication::processEvents();
             ASSERT_FALSE(fx.program().messageForm().isVisible()) << "not twice in a second";
         }
     }

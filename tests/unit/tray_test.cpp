@@ -6,11 +6,13 @@
 #include "support/fakes.h"
 #include "support/trayfixture.h"
 #include "tray/frmtray.h"
+#include "tray/schedule.h"
 #include "tray/scheduleclock.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QSet>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimeZone>
@@ -174,6 +176,8 @@ TEST(Schedule, ShowsAtTheSetSecondOnceWhileOpen)
     EXPECT_TRUE(fx.messageShown());
     EXPECT_FALSE(fx.tray().isLoaded());
     EXPECT_FALSE(fx.wallTimer->armed.has_value()) << "no schedule while the message is up";
+    EXPECT_FALSE(fx.wallTimer->disarmedWhileTelling)
+        << "the tray changes mode only once the schedule clock's look has returned";
 }
 
 TEST(Schedule, ClosingWithinTheSameSecondShowsItAgain)
@@ -186,6 +190,7 @@ TEST(Schedule, ClosingWithinTheSameSecondShowsItAgain)
         ASSERT_TRUE(fx.messageShown());
         fx.clock.setTime(closeAt, ms);
         fx.program().messageForm().requestUnload();
+        QApplication::processEvents();
         EXPECT_EQ(fx.messageShown(), again) << closeAt;
         EXPECT_EQ(fx.tray().isLoaded(), !again) << closeAt;
     }
@@ -207,8 +212,7 @@ TEST(Schedule, OnlyExactTimeTextsEverMatch)
 {
     for (const char *text :
          {"9:00:00", "24:00:00", "12:00:00 ", "", "12:00", "12:60:00", "12-00-00"}) {
-        EXPECT_FALSE(ScheduleClock::nextWake(QDateTime::currentDateTime(), text).has_value())
-            << text;
+        EXPECT_FALSE(schedule::nextWake(QDateTime::currentDateTime(), text).has_value()) << text;
         TrayFixture fx;
         fx.tray().requestUnload();
         fx.program().settings().holders.LMessageTime->setCaption(text);
@@ -216,6 +220,53 @@ TEST(Schedule, OnlyExactTimeTextsEverMatch)
         fx.tray().load();
         fx.wallTimer->fire();
         EXPECT_FALSE(fx.messageShown()) << text;
+    }
+}
+
+// The clock's rule and the schedule clock's wakeups are one: every text that can match is one
+// the schedule clock wakes up for, at the very second it reads so, and no other text is.
+TEST(Schedule, EveryTextThatMatchesIsOneItWakesUpForAndNoOther)
+{
+    const QDate day(2026, 12, 24);
+    QSet<QString> readable;
+    for (int second = 0; second < 24 * 3600; ++second) {
+        const QDateTime at(day, QTime(0, 0).addSecs(second), Qt::UTC);
+        const QString text = formatTimeOfDay(at.time());
+        readable.insert(text);
+        ASSERT_TRUE(schedule::matches(at, text)) << text.toStdString();
+        ASSERT_FALSE(schedule::matches(at.addSecs(1), text)) << text.toStdString();
+        const auto wake = schedule::nextWake(at.addSecs(-1800), text);
+        ASSERT_TRUE(wake.has_value()) << text.toStdString();
+        ASSERT_EQ(*wake, at) << text.toStdString();
+    }
+    ASSERT_EQ(readable.size(), 24 * 3600);
+
+    const struct {
+        const char *name;
+        QString text;
+    } odd[] = {
+        {"empty", ""},
+        {"hour 24", "24:00:00"},
+        {"second 60", "12:00:60"},
+        {"minute 60", "12:60:00"},
+        {"leading blank", " 12:00:00"},
+        {"trailing blank", "12:00:00 "},
+        {"one-digit minute", "12:0:00"},
+        {"one-digit hour", "9:00:00"},
+        {"no seconds", "12:00"},
+        {"milliseconds", "12:00:00.000"},
+        {"dashes", "12-00-00"},
+        {"signed hour", "+1:00:00"},
+        {"fullwidth digits", QStringLiteral("１２:００:００")},
+        {"fullwidth colons", QStringLiteral("12：00：00")},
+        {"Arabic-Indic digits", QStringLiteral("١٢:٠٠:٠٠")},
+        {"Devanagari digits", QStringLiteral("१२:००:००")},
+        {"a letter", "12:00:0a"},
+    };
+    const QDateTime now(day, QTime(9, 0), Qt::UTC);
+    for (const auto &c : odd) {
+        EXPECT_FALSE(readable.contains(c.text)) << c.name;
+        EXPECT_FALSE(schedule::nextWake(now, c.text).has_value()) << c.name;
     }
 }
 
@@ -236,7 +287,7 @@ TEST(Schedule, NextWakeSkipsATimeThatDaylightSavingLeavesOut)
     QDateTime now = evening;
     std::optional<QDateTime> wake;
     for (int i = 0; i < 30; ++i) {
-        wake = ScheduleClock::nextWake(now, "02:30:00");
+        wake = schedule::nextWake(now, "02:30:00");
         ASSERT_TRUE(wake.has_value());
         if (wake->time() == QTime(2, 30))
             break;
@@ -246,7 +297,7 @@ TEST(Schedule, NextWakeSkipsATimeThatDaylightSavingLeavesOut)
     EXPECT_EQ(wake->time(), QTime(2, 30));
 
     const QDateTime before(QDate(2026, 3, 29), QTime(1, 59, 59), berlin);
-    const auto threeOClock = ScheduleClock::nextWake(before.addSecs(-1800), "03:00:00");
+    const auto threeOClock = schedule::nextWake(before.addSecs(-1800), "03:00:00");
     ASSERT_TRUE(threeOClock.has_value());
     EXPECT_EQ(threeOClock->toMSecsSinceEpoch() - before.toMSecsSinceEpoch(), 1000)
         << "03:00 comes one second after 01:59:59";
