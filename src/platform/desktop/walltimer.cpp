@@ -1,6 +1,7 @@
 #include "platform/desktop/walltimer.h"
 
 #include "platform/desktop/posixfile.h"
+#include "platform/desktop/zonewatcher.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -31,6 +32,8 @@ RealtimeWallTimer::RealtimeWallTimer(QObject *parent) : WallTimer(parent), d(new
         d->fallback->setTimerType(Qt::PreciseTimer);
         connect(d->fallback, &QTimer::timeout, this, &WallTimer::fired);
     }
+    connect(new ZoneWatcher(ZoneWatcher::systemZoneFile(), this), &ZoneWatcher::changed, this,
+            &WallTimer::clockChanged);
 }
 
 RealtimeWallTimer::~RealtimeWallTimer() = default;

@@ -6,9 +6,9 @@
 
 namespace tockbell {
 
-// Wakes the program at an instant of the wall clock, and says when the wall clock is set
-// (a step by the user or by time synchronisation), so that a schedule can look again instead
-// of polling. One pending instant at a time.
+// Wakes the program at an instant of the wall clock, and says when the local time jumps: the
+// wall clock is set (a step by the user or by time synchronisation) or the time zone changes,
+// so that a schedule can look again instead of polling. One pending instant at a time.
 class WallTimer : public QObject {
     Q_OBJECT
 public:
@@ -21,8 +21,8 @@ signals:
     void clockChanged();
 };
 
-// timerfd on CLOCK_REALTIME with TFD_TIMER_CANCEL_ON_SET: no wakeups until the instant comes
-// or the clock is set.
+// timerfd on CLOCK_REALTIME with TFD_TIMER_CANCEL_ON_SET, and the system's zone file watched:
+// no wakeups until the instant comes, the clock is set or the zone changes.
 class RealtimeWallTimer final : public WallTimer {
     Q_OBJECT
 public:
