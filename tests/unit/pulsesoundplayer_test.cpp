@@ -48,22 +48,52 @@ bool waitUntil(Condition condition, std::chrono::milliseconds deadline = 10s)
     return true;
 }
 
+// Speaker positions a file of that many channels names in its header (WAVE_FORMAT_EXTENSIBLE's
+// channel mask); none for other counts.
+std::vector<int> surroundMap(int channels)
+{
+    switch (channels) {
+    case 4: // three front speakers and one left of centre
+        return {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER,
+                SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER};
+    case 7: // 6.1
+        return {SF_CHANNEL_MAP_LEFT,      SF_CHANNEL_MAP_RIGHT,       SF_CHANNEL_MAP_CENTER,
+                SF_CHANNEL_MAP_LFE,       SF_CHANNEL_MAP_REAR_CENTER, SF_CHANNEL_MAP_SIDE_LEFT,
+                SF_CHANNEL_MAP_SIDE_RIGHT};
+    case 8: // 7.1
+        return {SF_CHANNEL_MAP_LEFT,      SF_CHANNEL_MAP_RIGHT,     SF_CHANNEL_MAP_CENTER,
+                SF_CHANNEL_MAP_LFE,       SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT,
+                SF_CHANNEL_MAP_SIDE_LEFT, SF_CHANNEL_MAP_SIDE_RIGHT};
+    default:
+        return {};
+    }
+}
+
 bool writeTone(const QString &path, double frequency, double seconds, int format, int rate = 44100,
-               int channels = 1)
+               int channels = 1, int container = SF_FORMAT_WAV, int onlyChannel = -1)
 {
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
-    info.format = SF_FORMAT_WAV | format;
+    info.format = container | format;
     SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     if (!file)
         return false;
+    if (container == SF_FORMAT_WAVEX) {
+        std::vector<int> map = surroundMap(channels);
+        if (!map.empty() && sf_command(file, SFC_SET_CHANNEL_MAP_INFO, map.data(),
+                                       int(map.size() * sizeof(int))) != SF_TRUE) {
+            sf_close(file);
+            return false;
+        }
+    }
     const auto frames = static_cast<sf_count_t>(seconds * rate);
     std::vector<float> samples(static_cast<size_t>(frames * channels));
     for (sf_count_t i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
-            samples[static_cast<size_t>(i * channels + c)] = static_cast<float>(
-                kAmplitude * std::sin(2 * std::numbers::pi * frequency * double(i) / rate));
+            if (onlyChannel < 0 || c == onlyChannel)
+                samples[static_cast<size_t>(i * channels + c)] = static_cast<float>(
+                    kAmplitude * std::sin(2 * std::numbers::pi * frequency * double(i) / rate));
     const bool ok = sf_writef_float(file, samples.data(), frames) == frames;
     return sf_close(file) == 0 && ok;
 }
@@ -316,6 +346,8 @@ struct Format {
     int format;
     int rate;
     int channels;
+    // SF_FORMAT_WAVEX: with the channel mask of surroundMap().
+    int container = SF_FORMAT_WAV;
 };
 
 void PrintTo(const Format &format, std::ostream *os)
@@ -330,7 +362,8 @@ TEST_P(PulseSoundPlayerFormatTest, PlayedFileIsAudible)
 {
     const Format format = GetParam();
     const QString file = path("tone.wav");
-    ASSERT_TRUE(writeTone(file, kLow, 0.5, format.format, format.rate, format.channels));
+    ASSERT_TRUE(
+        writeTone(file, kLow, 0.5, format.format, format.rate, format.channels, format.container));
     auto recorder = record();
     PulseSoundPlayer player;
 
@@ -344,14 +377,64 @@ TEST_P(PulseSoundPlayerFormatTest, PlayedFileIsAudible)
 
 INSTANTIATE_TEST_SUITE_P(
     Encodings, PulseSoundPlayerFormatTest,
-    ::testing::Values(Format{"Pcm16Mono44100", SF_FORMAT_PCM_16, 44100, 1},
-                      Format{"Pcm24Stereo48000", SF_FORMAT_PCM_24, 48000, 2},
-                      Format{"Pcm32Mono16000", SF_FORMAT_PCM_32, 16000, 1},
-                      Format{"PcmU8Mono8000", SF_FORMAT_PCM_U8, 8000, 1},
-                      Format{"FloatStereo22050", SF_FORMAT_FLOAT, 22050, 2},
-                      Format{"ImaAdpcmMono22050", SF_FORMAT_IMA_ADPCM, 22050, 1},
-                      Format{"MsAdpcmStereo44100", SF_FORMAT_MS_ADPCM, 44100, 2}),
+    ::testing::Values(
+        Format{"Pcm16Mono44100", SF_FORMAT_PCM_16, 44100, 1},
+        Format{"Pcm24Stereo48000", SF_FORMAT_PCM_24, 48000, 2},
+        Format{"Pcm32Mono16000", SF_FORMAT_PCM_32, 16000, 1},
+        Format{"PcmU8Mono8000", SF_FORMAT_PCM_U8, 8000, 1},
+        Format{"FloatStereo22050", SF_FORMAT_FLOAT, 22050, 2},
+        Format{"ImaAdpcmMono22050", SF_FORMAT_IMA_ADPCM, 22050, 1},
+        Format{"MsAdpcmStereo44100", SF_FORMAT_MS_ADPCM, 44100, 2},
+        // Channel counts the server has no default order for, without and with
+        // the positions in the file.
+        Format{"Pcm16SevenChannels48000", SF_FORMAT_PCM_16, 48000, 7},
+        Format{"Pcm16EightChannels44100", SF_FORMAT_PCM_16, 44100, 8},
+        Format{"Pcm24SixOneWithPositions48000", SF_FORMAT_PCM_24, 48000, 7, SF_FORMAT_WAVEX},
+        Format{"FloatSevenOneWithPositions44100", SF_FORMAT_FLOAT, 44100, 8, SF_FORMAT_WAVEX}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The server is told where each channel goes: the positions the file names, else the order of
+// a WAV for that many channels, with auxiliary channels beyond it.
+TEST_F(PulseSoundPlayerTest, TheStreamPlacesEachChannelWhereTheFileSays)
+{
+    const struct {
+        const char *name;
+        int channels;
+        int container;
+        const char *map;
+    } cases[] = {
+        {"named front left of centre", 4, SF_FORMAT_WAVEX,
+         "front-left,front-right,front-center,front-left-of-center"},
+        {"7.1 named", 8, SF_FORMAT_WAVEX,
+         "front-left,front-right,front-center,lfe,rear-left,rear-right,side-left,side-right"},
+        {"seven unnamed", 7, SF_FORMAT_WAV,
+         "front-left,front-right,front-center,lfe,rear-left,rear-right,front-left-of-center"},
+        {"twenty unnamed", 20, SF_FORMAT_WAV, nullptr},
+    };
+    PulseSoundPlayer player;
+    for (const auto &c : cases) {
+        const QString file = path(QString("map-%1.wav").arg(c.channels));
+        ASSERT_TRUE(writeTone(file, kLow, 0.3, SF_FORMAT_PCM_16, 8000, c.channels, c.container))
+            << c.name;
+        player.sndPlaySound(file, SND_ASYNC | SND_LOOP);
+        QByteArray inputs;
+        EXPECT_TRUE(waitUntil([&] {
+            return server_.pactl({"list", "sink-inputs"}, &inputs) &&
+                   inputs.contains("Channel Map: ");
+        })) << c.name;
+        const qsizetype at = inputs.indexOf("Channel Map: ") + 13;
+        const QByteArray map = inputs.mid(at, inputs.indexOf('\n', at) - at);
+        if (c.map)
+            EXPECT_EQ(map.toStdString(), c.map) << c.name;
+        else
+            EXPECT_EQ(map.count(','), c.channels - 1) << c.name << ": " << map.toStdString();
+        player.sndPlaySound(std::nullopt, 0);
+        EXPECT_TRUE(waitUntil([&] {
+            return server_.pactl({"list", "short", "sink-inputs"}, &inputs) &&
+                   inputs.trimmed().isEmpty();
+        })) << c.name;
+    }
+}
 
 TEST_F(PulseSoundPlayerTest, LoopRepeatsUntilTheStopRequestEndsIt)
 {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
+#include <iterator>
 #include <mutex>
 #include <pthread.h>
 #include <pulse/pulseaudio.h>
@@ -57,6 +58,112 @@ UniqueFd openSoundFile(const QByteArray &path)
     return fd;
 }
 
+pa_channel_position_t positionOf(int sndfilePosition, unsigned &nextAux)
+{
+    switch (sndfilePosition) {
+    case SF_CHANNEL_MAP_MONO:
+        return PA_CHANNEL_POSITION_MONO;
+    case SF_CHANNEL_MAP_LEFT:
+    case SF_CHANNEL_MAP_FRONT_LEFT:
+        return PA_CHANNEL_POSITION_FRONT_LEFT;
+    case SF_CHANNEL_MAP_RIGHT:
+    case SF_CHANNEL_MAP_FRONT_RIGHT:
+        return PA_CHANNEL_POSITION_FRONT_RIGHT;
+    case SF_CHANNEL_MAP_CENTER:
+    case SF_CHANNEL_MAP_FRONT_CENTER:
+        return PA_CHANNEL_POSITION_FRONT_CENTER;
+    case SF_CHANNEL_MAP_REAR_CENTER:
+        return PA_CHANNEL_POSITION_REAR_CENTER;
+    case SF_CHANNEL_MAP_REAR_LEFT:
+        return PA_CHANNEL_POSITION_REAR_LEFT;
+    case SF_CHANNEL_MAP_REAR_RIGHT:
+        return PA_CHANNEL_POSITION_REAR_RIGHT;
+    case SF_CHANNEL_MAP_LFE:
+        return PA_CHANNEL_POSITION_LFE;
+    case SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER:
+        return PA_CHANNEL_POSITION_FRONT_LEFT_OF_CENTER;
+    case SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER:
+        return PA_CHANNEL_POSITION_FRONT_RIGHT_OF_CENTER;
+    case SF_CHANNEL_MAP_SIDE_LEFT:
+        return PA_CHANNEL_POSITION_SIDE_LEFT;
+    case SF_CHANNEL_MAP_SIDE_RIGHT:
+        return PA_CHANNEL_POSITION_SIDE_RIGHT;
+    case SF_CHANNEL_MAP_TOP_CENTER:
+        return PA_CHANNEL_POSITION_TOP_CENTER;
+    case SF_CHANNEL_MAP_TOP_FRONT_LEFT:
+        return PA_CHANNEL_POSITION_TOP_FRONT_LEFT;
+    case SF_CHANNEL_MAP_TOP_FRONT_RIGHT:
+        return PA_CHANNEL_POSITION_TOP_FRONT_RIGHT;
+    case SF_CHANNEL_MAP_TOP_FRONT_CENTER:
+        return PA_CHANNEL_POSITION_TOP_FRONT_CENTER;
+    case SF_CHANNEL_MAP_TOP_REAR_LEFT:
+        return PA_CHANNEL_POSITION_TOP_REAR_LEFT;
+    case SF_CHANNEL_MAP_TOP_REAR_RIGHT:
+        return PA_CHANNEL_POSITION_TOP_REAR_RIGHT;
+    case SF_CHANNEL_MAP_TOP_REAR_CENTER:
+        return PA_CHANNEL_POSITION_TOP_REAR_CENTER;
+    default: // ambisonic components, and positions without a name
+        return pa_channel_position_t(PA_CHANNEL_POSITION_AUX0 + nextAux++);
+    }
+}
+
+// The speakers of a WAV's channel mask, in the order of its bits: the order of the channels of a
+// file whose mask names the first of them.
+constexpr pa_channel_position_t kWaveOrder[] = {
+    PA_CHANNEL_POSITION_FRONT_LEFT,
+    PA_CHANNEL_POSITION_FRONT_RIGHT,
+    PA_CHANNEL_POSITION_FRONT_CENTER,
+    PA_CHANNEL_POSITION_LFE,
+    PA_CHANNEL_POSITION_REAR_LEFT,
+    PA_CHANNEL_POSITION_REAR_RIGHT,
+    PA_CHANNEL_POSITION_FRONT_LEFT_OF_CENTER,
+    PA_CHANNEL_POSITION_FRONT_RIGHT_OF_CENTER,
+    PA_CHANNEL_POSITION_REAR_CENTER,
+    PA_CHANNEL_POSITION_SIDE_LEFT,
+    PA_CHANNEL_POSITION_SIDE_RIGHT,
+    PA_CHANNEL_POSITION_TOP_CENTER,
+    PA_CHANNEL_POSITION_TOP_FRONT_LEFT,
+    PA_CHANNEL_POSITION_TOP_FRONT_CENTER,
+    PA_CHANNEL_POSITION_TOP_FRONT_RIGHT,
+    PA_CHANNEL_POSITION_TOP_REAR_LEFT,
+    PA_CHANNEL_POSITION_TOP_REAR_CENTER,
+    PA_CHANNEL_POSITION_TOP_REAR_RIGHT,
+};
+
+// Where each channel goes: the positions the file names (a WAV's channel mask), else the order of
+// a WAV (of an AIFF file for those) for that many channels, with any beyond it as auxiliary
+// channels. The server's own default knows no order for 7 or more channels and refuses the
+// stream.
+pa_channel_map channelMapOf(SNDFILE *file, const SF_INFO &info)
+{
+    pa_channel_map map;
+    pa_channel_map_init(&map);
+    const auto channels = static_cast<size_t>(info.channels);
+    std::vector<int> named(channels);
+    if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, named.data(),
+                   static_cast<int>(channels * sizeof(int))) == SF_TRUE) {
+        unsigned nextAux = 0;
+        map.channels = static_cast<uint8_t>(channels);
+        for (size_t i = 0; i < channels; ++i)
+            map.map[i] = positionOf(named[i], nextAux);
+        if (pa_channel_map_valid(&map))
+            return map;
+    }
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF) {
+        pa_channel_map_init_extend(&map, static_cast<unsigned>(channels), PA_CHANNEL_MAP_AIFF);
+        return map;
+    }
+    if (channels == 1)
+        return *pa_channel_map_init_mono(&map);
+    map.channels = static_cast<uint8_t>(channels);
+    for (size_t i = 0; i < channels; ++i)
+        map.map[i] =
+            i < std::size(kWaveOrder)
+                ? kWaveOrder[i]
+                : pa_channel_position_t(PA_CHANNEL_POSITION_AUX0 + (i - std::size(kWaveOrder)));
+    return map;
+}
+
 // One connection to the server on the worker's own main loop: it wakes only for the server's
 // messages and for pa_mainloop_wakeup from a stop request.
 class Connection {
@@ -92,13 +199,14 @@ public:
         }
     }
 
-    template <typename Stopped> bool connect(const pa_sample_spec &spec, Stopped stopped)
+    template <typename Stopped>
+    bool connect(const pa_sample_spec &spec, const pa_channel_map &map, Stopped stopped)
     {
         if (!context_ || pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
             return false;
         if (!runUntil([&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; }, stopped))
             return false;
-        stream_ = pa_stream_new(context_, "notification", &spec, nullptr);
+        stream_ = pa_stream_new(context_, "notification", &spec, &map);
         if (!stream_)
             return false;
         pa_buffer_attr attr{};
@@ -211,6 +319,7 @@ void PulseSoundPlayer::Impl::play(const Request &request, Shared &s)
                               static_cast<uint8_t>(info.channels)};
     if (!pa_sample_spec_valid(&spec))
         return;
+    const pa_channel_map map = channelMapOf(file.get(), info);
 
     const sf_count_t chunkFrames = std::max(1, info.samplerate * kChunkMilliseconds / 1000);
     const sf_count_t maxFramesPerPass = sf_count_t(info.samplerate) * kMaxSecondsPerPass;
@@ -247,7 +356,7 @@ void PulseSoundPlayer::Impl::play(const Request &request, Shared &s)
     }
     {
         Connection connection(loop);
-        if (connection.connect(spec, stopped)) {
+        if (connection.connect(spec, map, stopped)) {
             pa_stream *stream = connection.stream();
             // Fills whatever room the server offers, a piece at a time (the last piece may go a
             // little past it), then sleeps until the server asks for more.
