@@ -6,6 +6,7 @@
 #include "settings/settingsrecord.h"
 
 #include <QDir>
+#include <cstring>
 
 namespace tockbell {
 namespace {
@@ -48,6 +49,26 @@ QString nativePath(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// Why the store failed, in the words of the warnings.
+QString reason(const StoreError &error)
+{
+    switch (error.kind) {
+    case StoreError::None:
+        break;
+    case StoreError::FolderNotMade:
+        return QStringLiteral("не удалось создать папку");
+    case StoreError::Busy:
+        return QStringLiteral("файл занят другой программой");
+    case StoreError::Unreadable:
+        return QStringLiteral("файл не удаётся прочитать");
+    case StoreError::NotAFile:
+        return QStringLiteral("это не обычный файл");
+    case StoreError::System:
+        return QString::fromLocal8Bit(std::strerror(error.code));
+    }
+    return QString();
+}
+
 // The defaults replace the store only once the file as it was has been moved aside whole: one
 // bad value must not cost the user the texts they typed. When it cannot be moved, or the
 // defaults cannot be written, the user is told what happened to which file instead of being
@@ -62,7 +83,7 @@ void takeFailurePath(SettingsContext &context)
                            "Его не удалось отложить в сторону (%2), поэтому он оставлен без "
                            "изменений.\r\nИсправьте или переместите этот файл, затем запустите "
                            "программу снова.")
-                .arg(nativePath(store.filePath()), kept.error),
+                .arg(nativePath(store.filePath()), reason(kept.error)),
             kProgramTitle);
         context.exitProgram();
         return;
@@ -74,7 +95,7 @@ void takeFailurePath(SettingsContext &context)
     if (!store.commit()) {
         QString text =
             QStringLiteral("Не удалось записать настройки по умолчанию в файл\r\n%1\r\n(%2).")
-                .arg(nativePath(store.filePath()), store.lastError());
+                .arg(nativePath(store.filePath()), reason(store.lastError()));
         if (!kept.path.isEmpty())
             text += QStringLiteral("\r\nПрежний файл настроек сохранён как\r\n") +
                     nativePath(kept.path);

@@ -1,5 +1,6 @@
 #include "dialogs/frmsettings.h"
 #include "message/frmmessage.h"
+#include "platform/desktop/posixfile.h"
 #include "platform/storage/inifile.h"
 #include "platform/widgets/label.h"
 #include "settings/settingsrecord.h"
@@ -12,20 +13,24 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <pwd.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace tockbell;
+using tockbell::test::FakeMessageBox;
 using tockbell::test::folderEntries;
 using tockbell::test::ProgramFixture;
 using tockbell::test::Watchdog;
@@ -474,6 +479,81 @@ TEST_P(FailurePathFault, TheUsersBytesSurviveAndTheUserIsToldWhere)
     } else {
         EXPECT_TRUE(text.contains("Не удалось записать")) << text.toStdString();
     }
+}
+
+QStringList backupsIn(const QString &folder)
+{
+    return QDir(folder).entryList({"Tockbell.ini.bad-*"}, QDir::Files, QDir::Name);
+}
+
+// The file the failure path's warning says the old store now is: the line after "сохранён как".
+QString namedBackup(const FakeMessageBox &box)
+{
+    if (box.shown.empty())
+        return {};
+    const QStringList lines = box.shown.back().text.split("\r\n");
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].endsWith(QStringLiteral("сохранён как")))
+            return lines[i + 1];
+    }
+    return {};
+}
+
+// Thirty starts on a 2 MB store that stays unreadable, as when a user keeps starting the program
+// without mending the file; every second start it is a different broken file. Each time the
+// warning names a file that holds the user's bytes, a start on the same bytes as the one before
+// keeps no second copy, and no more than five backups are ever left.
+TEST(Reliability, ThirtyBadStartsKeepAtMostFiveBackupsEachNamedWithTheUsersBytes)
+{
+    ProgramFixture fx;
+    const QByteArray broken = usersBrokenStore(fx, 2 << 20);
+    const QString folder = folderOf(fx);
+    QStringList made; // every backup the warnings named, in the order they came
+    for (int start = 0; start < 30; ++start) {
+        const QByteArray bytes = broken + "; broken file " + QByteArray::number(start / 2) + "\n";
+        fx.writeStore(bytes);
+        fx.messageBox.shown.clear();
+        EXPECT_FALSE(fx.program().loadSettings()) << start;
+        ASSERT_EQ(fx.messageBox.shown.size(), 1u) << start;
+        const QString named = namedBackup(fx.messageBox);
+        EXPECT_TRUE(named.startsWith(folder + "/Tockbell.ini.bad-")) << named.toStdString();
+        EXPECT_EQ(readBytes(named), bytes) << start << ": " << named.toStdString();
+        EXPECT_TRUE(holdsEverySetting(fx.readStore())) << start;
+        if (start % 2 == 1) {
+            EXPECT_EQ(named, made.last()) << start << ": the same bytes again, no second copy";
+        } else {
+            EXPECT_FALSE(made.contains(named)) << start;
+            made.append(named);
+        }
+
+        QStringList expected;
+        for (const QString &path : made.mid(std::max<qsizetype>(0, made.size() - 5)))
+            expected.append(QFileInfo(path).fileName());
+        QStringList backups = backupsIn(folder);
+        expected.sort();
+        backups.sort();
+        EXPECT_EQ(backups, expected) << start << ": the newest five";
+    }
+}
+
+// A save that waits for the store's lock in vain says so in words, with where the old file went.
+TEST(Reliability, FailurePathSaysWhenAnotherProgramHoldsTheStore)
+{
+    ProgramFixture fx;
+    const QByteArray broken = usersBrokenStore(fx, 4096);
+    fx.writeStore(broken);
+    const UniqueFd lock(
+        ::open(QFile::encodeName(fx.storePath() + ".lock").constData(), O_RDWR | O_CREAT, 0600));
+    ASSERT_TRUE(lock);
+    ASSERT_EQ(::flock(lock.get(), LOCK_EX), 0);
+    fx.messageBox.shown.clear();
+
+    EXPECT_FALSE(fx.program().loadSettings());
+
+    ASSERT_EQ(fx.messageBox.shown.size(), 1u);
+    const QString text = fx.messageBox.shown[0].text;
+    EXPECT_TRUE(text.contains("(файл занят другой программой)")) << text.toStdString();
+    EXPECT_EQ(readBytes(namedBackup(fx.messageBox)), broken) << text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Reliability, FailurePathFault,

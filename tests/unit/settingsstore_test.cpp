@@ -208,7 +208,7 @@ TEST_F(Store, DeviceAtThePathDoesNotBlockAndIsNeverMoved)
     EXPECT_EQ(store.read(), R::Unreadable);
     const SettingsStore::Kept kept = store.keepAside();
     EXPECT_FALSE(kept.ok);
-    EXPECT_FALSE(kept.error.isEmpty());
+    EXPECT_TRUE(kept.error.isError());
     EXPECT_TRUE(QFileInfo::exists("/dev/zero"));
 }
 
@@ -309,6 +309,36 @@ TEST_F(Store, UnreadableContentIsKeptByteForByteUnderANewName)
     EXPECT_EQ(readBytes(first.path), bad);
 }
 
+// Twelve backups in quick succession, most within one second: the newest five stay, each with its
+// bytes, and what the program never made, a link named like a backup too, is left alone.
+TEST_F(Store, OnlyTheNewestFiveBackupsStayAndNothingElseIsRemoved)
+{
+    const QStringList usersOwn = {"Tockbell.ini.bad-19990101T000000Z", "Tockbell.ini.bad-mine",
+                                  "Tockbell.ini.bad-20000101T000000Z.txt"};
+    writeBytes(folder + "/Tockbell.ini.bad-mine", "mine");
+    writeBytes(folder + "/Tockbell.ini.bad-20000101T000000Z.txt", "mine");
+    ASSERT_TRUE(QFile::link(folder + "/Tockbell.ini.bad-mine",
+                            folder + "/Tockbell.ini.bad-19990101T000000Z"));
+    SettingsStore store(path);
+    QStringList made;
+    for (int i = 0; i < 12; ++i) {
+        writeBytes(path, "broken " + QByteArray::number(i));
+        const SettingsStore::Kept kept = store.keepAside();
+        ASSERT_TRUE(kept.ok) << i;
+        EXPECT_FALSE(made.contains(kept.path)) << i;
+        made.append(kept.path);
+    }
+    QStringList expected = usersOwn;
+    for (const QString &kept : made.mid(7))
+        expected.append(QFileInfo(kept).fileName());
+    expected.sort();
+    QStringList left = entries();
+    left.sort();
+    EXPECT_EQ(left, expected);
+    for (int i = 7; i < 12; ++i)
+        EXPECT_EQ(readBytes(made[i]), "broken " + QByteArray::number(i));
+}
+
 // A dotfile manager's chain of links stays in place: the file at its end is what is kept
 // aside and what a save replaces.
 TEST_F(Store, AChainOfLinksIsFollowedToTheFileAtItsEnd)
@@ -344,7 +374,7 @@ TEST_F(Store, ALoopOfLinksIsAnErrorAndNothingIsMoved)
     EXPECT_FALSE(store.keepAside().ok);
     store.save("General", "Key", "v");
     EXPECT_FALSE(store.commit());
-    EXPECT_FALSE(store.lastError().isEmpty());
+    EXPECT_TRUE(store.lastError().isError());
     EXPECT_TRUE(QFileInfo(path).isSymLink());
 }
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
@@ -17,8 +18,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace tockbell {
 namespace {
@@ -114,9 +117,9 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-QString errorText(int error)
+StoreError systemError(int code)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return {StoreError::System, code};
 }
 
 // Where the path finally leads through any chain of links (dotfile managers make them), so
@@ -213,6 +216,69 @@ int renameNoReplace(const QByteArray &from, const QByteArray &to)
     return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
+// A file moved aside by keepAside(): "<file>.bad-<UTC time>", and "-<n>" when that name was
+// taken.
+struct Backup {
+    QString path;
+    QString time;
+    int n = 0;
+};
+
+// The backups of a store, oldest first; other names and anything but a file are left out.
+std::vector<Backup> backupsOf(const QString &file)
+{
+    const QFileInfo info(file);
+    const QRegularExpression form(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(info.fileName()) +
+        QStringLiteral(R"(\.bad-(\d{8}T\d{6}Z)(?:-([1-9]\d{0,8}))?)")));
+    std::vector<Backup> backups;
+    const QDir folder = info.absoluteDir();
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        const QRegularExpressionMatch match = form.match(name);
+        struct stat st;
+        const QString path = folder.filePath(name);
+        if (!match.hasMatch() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
+        backups.push_back({path, match.captured(1), match.captured(2).toInt()});
+    }
+    std::sort(backups.begin(), backups.end(), [](const Backup &a, const Backup &b) {
+        return std::tie(a.time, a.n) < std::tie(b.time, b.n);
+    });
+    return backups;
+}
+
+// Whether two files hold the same bytes; false when either cannot be read.
+bool sameBytes(const QString &a, const QString &b)
+{
+    struct stat stA;
+    struct stat stB;
+    const UniqueFd fdA = openRegularFile(QFile::encodeName(a), O_RDONLY, 0, &stA);
+    const UniqueFd fdB = openRegularFile(QFile::encodeName(b), O_RDONLY, 0, &stB);
+    if (!fdA || !fdB || stA.st_size != stB.st_size)
+        return false;
+    char bufferA[16 * 1024];
+    char bufferB[sizeof bufferA];
+    for (;;) {
+        const ssize_t n = ::read(fdA.get(), bufferA, sizeof bufferA);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0 && ::read(fdB.get(), bufferB, 1) == 0;
+        ssize_t got = 0;
+        while (got < n) {
+            const ssize_t m = ::read(fdB.get(), bufferB + got, size_t(n - got));
+            if (m < 0 && errno == EINTR)
+                continue;
+            if (m <= 0)
+                return false;
+            got += m;
+        }
+        if (std::memcmp(bufferA, bufferB, size_t(n)) != 0)
+            return false;
+    }
+}
+
 // Held through flock(2) on "<file>.lock", which the kernel drops when its holder dies, so a
 // process killed while saving never blocks the next save. (QLockFile can: killed between
 // creating its file and writing its owner into it, it leaves an empty file that counts as held
@@ -231,7 +297,8 @@ public:
     StoreLock(const StoreLock &) = delete;
     StoreLock &operator=(const StoreLock &) = delete;
 
-    bool tryLock(int timeoutMs)
+    // No error once held; Busy when another holder kept it for the whole timeout.
+    StoreError tryLock(int timeoutMs)
     {
         const QDeadlineTimer deadline(timeoutMs);
         qint64 pauseMs = 1;
@@ -239,24 +306,24 @@ public:
             UniqueFd fd(::open(m_path.constData(),
                                O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
             if (!fd)
-                return false;
+                return systemError(errno);
             if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
                 if (isStillAtPath(fd.get())) {
                     m_fd = std::move(fd);
-                    return true;
+                    return {};
                 }
                 fd.reset();
             } else {
                 const int error = errno;
                 fd.reset();
                 if (error != EWOULDBLOCK && error != EINTR)
-                    return false;
+                    return systemError(error);
                 QThread::msleep(static_cast<unsigned long>(
                     std::max<qint64>(0, std::min(pauseMs, deadline.remainingTime()))));
                 pauseMs = std::min<qint64>(pauseMs * 2, 50);
             }
             if (deadline.hasExpired())
-                return false;
+                return {StoreError::Busy};
         }
     }
 
@@ -316,14 +383,14 @@ bool SettingsStore::commit()
     if (staged.empty() && !clearFirst)
         return true;
 
-    m_lastError.clear();
+    m_lastError = {};
     if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath())) {
-        m_lastError = QStringLiteral("не удалось создать папку");
+        m_lastError = {StoreError::FolderNotMade};
         return false;
     }
     StoreLock lock(m_filePath + QStringLiteral(".lock"));
-    if (!lock.tryLock(kLockTimeoutMs)) {
-        m_lastError = errno ? errorText(errno) : QStringLiteral("файл занят другой программой");
+    if (const StoreError error = lock.tryLock(kLockTimeoutMs); error.isError()) {
+        m_lastError = error;
         return false;
     }
 
@@ -332,7 +399,7 @@ bool SettingsStore::commit()
     // A file that turned unreadable since it was loaded may hold what the user typed: writing
     // only our keys over it would lose the rest.
     if (current.result == ReadResult::Unreadable && !clearFirst) {
-        m_lastError = QStringLiteral("файл не удаётся прочитать");
+        m_lastError = {StoreError::Unreadable};
         return false;
     }
     IniDocument document = current.result == ReadResult::Ok && !clearFirst
@@ -345,7 +412,7 @@ bool SettingsStore::commit()
             document.remove(change.section, change.key);
     }
     if (const int error = writeFile(m_filePath, document.toBytes())) {
-        m_lastError = errorText(error);
+        m_lastError = systemError(error);
         return false;
     }
     m_snapshot = std::move(document);
@@ -356,33 +423,54 @@ SettingsStore::Kept SettingsStore::keepAside()
 {
     const std::optional<QString> resolved = resolveLinks(m_filePath);
     if (!resolved)
-        return {false, {}, errorText(ELOOP)};
+        return {false, {}, systemError(ELOOP)};
     const QByteArray from = QFile::encodeName(*resolved);
     struct stat st;
     if (::lstat(from.constData(), &st) != 0) {
         if (errno == ENOENT)
             return {true, {}, {}};
-        return {false, {}, errorText(errno)};
+        return {false, {}, systemError(errno)};
     }
     // Only a file is moved: a folder, a pipe or a device (a link to /dev/null, say) is the
     // user's own arrangement, and moving it could break more than this program.
     if (!S_ISREG(st.st_mode))
-        return {false, {}, QStringLiteral("это не обычный файл")};
+        return {false, {}, {StoreError::NotAFile}};
     if (st.st_size == 0)
         return {true, {}, {}};
-    const QString base =
-        *resolved + QStringLiteral(".bad-") +
+    const std::vector<Backup> earlier = backupsOf(*resolved);
+    const QString time =
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    // A later backup's name sorts after every earlier one's, also within one second.
+    int n = 0;
+    for (const Backup &backup : earlier) {
+        if (backup.time == time)
+            n = std::max(n, backup.n + 1);
+    }
+    const QString base = *resolved + QStringLiteral(".bad-") + time;
     int error = EEXIST;
-    for (int n = 0; n < 100 && error == EEXIST; ++n) {
+    QString kept;
+    for (int tries = 0; tries < 100 && error == EEXIST; ++tries, ++n) {
         const QString candidate = n == 0 ? base : base + u'-' + QString::number(n);
         error = renameNoReplace(from, QFile::encodeName(candidate));
-        if (error == 0) {
-            syncFolder(from);
-            return {true, candidate, {}};
-        }
+        if (error == 0)
+            kept = candidate;
     }
-    return {false, {}, errorText(error)};
+    if (error)
+        return {false, {}, systemError(error)};
+    // Moved first and compared after, when the file is ours alone under its new name. A copy of
+    // the newest earlier backup need not stay: that one holds the same bytes.
+    std::vector<Backup> others = earlier;
+    if (!others.empty() && sameBytes(kept, others.back().path)) {
+        ::unlink(QFile::encodeName(kept).constData());
+        kept = others.back().path;
+        others.pop_back();
+    }
+    // The oldest go, so that kKeptBackups are left with the one that holds these bytes.
+    const size_t room = kKeptBackups - 1;
+    for (size_t i = 0; i + room < others.size(); ++i)
+        ::unlink(QFile::encodeName(others[i].path).constData());
+    syncFolder(from);
+    return {true, kept, {}};
 }
 
 } // namespace tockbell

@@ -8,6 +8,25 @@
 
 namespace tockbell {
 
+// Why the store could not do what was asked. The words for the user are the caller's.
+struct StoreError {
+    enum Kind {
+        None,
+        FolderNotMade,
+        // Another process held the store's lock for longer than a save may wait.
+        Busy,
+        // The file turned unreadable since it was read, so a save would lose what it holds.
+        Unreadable,
+        NotAFile,
+        // A system call failed with code (an errno).
+        System,
+    };
+    Kind kind = None;
+    int code = 0;
+
+    bool isError() const { return kind != None; }
+};
+
 // The per-user store: (section, key) -> text in one INI file,
 // $XDG_CONFIG_HOME/Tockbell/Tockbell.ini by default.
 //
@@ -33,20 +52,23 @@ public:
     void clear();
     // False when the file could not be written; the staged changes are dropped either way.
     bool commit();
-    // Why the last commit failed, for the user.
-    const QString &lastError() const { return m_lastError; }
+    // Why the last commit failed.
+    const StoreError &lastError() const { return m_lastError; }
 
     struct Kept {
         bool ok = false;
-        // Where the file now is; empty when there was nothing to keep (no file, or an empty one).
+        // Where the file's bytes now are; empty when there was nothing to keep (no file, or an
+        // empty one).
         QString path;
-        // Why it could not be kept, for the user.
-        QString error;
+        StoreError error;
     };
     // Moves the file (the file its links lead to) aside as "<file>.bad-<UTC time>", never over
     // an existing name, so that a new store can take its place with nothing of it lost. Moving
-    // needs neither disk space nor the right to read the file.
+    // needs neither disk space nor the right to read the file. A file byte for byte like the
+    // newest earlier one is not kept twice: that one is where its bytes are. Only the newest
+    // kKeptBackups are kept; older ones are removed.
     Kept keepAside();
+    static constexpr int kKeptBackups = 5;
 
 private:
     struct Change {
@@ -59,7 +81,7 @@ private:
     IniDocument m_snapshot;
     std::vector<Change> m_staged;
     bool m_clearFirst = false;
-    QString m_lastError;
+    StoreError m_lastError;
 };
 
 } // namespace tockbell
