@@ -187,9 +187,12 @@ bool FrmTray::hotKeyEnabled() const
 
 void FrmTray::TTime_Timer()
 {
-    if (!schedule::matches(m_services.clock->now(), m_settings.holders.LMessageTime->caption()) ||
-        m_showDue)
+    const QDateTime now = m_services.clock->now();
+    const qint64 second = now.toSecsSinceEpoch();
+    if (m_showDue || m_lastHitSecond == second ||
+        !schedule::matches(now, m_settings.holders.LMessageTime->caption()))
         return;
+    m_lastHitSecond = second;
     // Acted on once the schedule clock's look has returned, ahead of anything else waiting: a
     // menu entry chosen in the same moment then finds the tray gone.
     m_showDue = true;

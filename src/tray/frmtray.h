@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -94,6 +95,9 @@ private:
     bool m_loaded = false;
     // A schedule hit waits to be shown.
     bool m_showDue = false;
+    // The wall-clock second of the last hit: a notification dismissed within that second
+    // stays dismissed instead of coming straight back.
+    std::optional<qint64> m_lastHitSecond;
     QIcon m_programIcon;
     QSystemTrayIcon *m_icon = nullptr;
     bool m_iconCanAppear = true;

@@ -171,8 +171,8 @@ fi
 stop_tockbell
 
 # 7. The notification that came while the menu was open acts on the first key: one Esc, typed
-# where the keyboard is, closes it and saves. Closed within its own second it would come straight
-# back (the schedule looks again as the tray returns), so the key comes after that second.
+# where the keyboard is, at once (within its own second), closes it and saves, and it does not
+# come back when the tray returns within that second.
 at_s=$(($(date +%s) + 6))
 at=$(date -d "@$at_s" +%H:%M:%S)
 sed -i "s/^MessageTime=.*/MessageTime=$at/" "$(store_path)"
@@ -185,13 +185,13 @@ if require_window "$TOCKBELL_TITLE" 15; then
   check "the menu closes when the notification comes" wait_for_menu closed 5
   check "the notification has the keyboard" wait_for_active_window "$mes" 5
   store_file=$(stat -c %i -- "$(store_path)")
-  wait_past "$at_s"
   xdotool key Escape
   check "the first Esc closes the notification" wait_for_window_gone "$mes" 5
   check "the icon returns after the first Esc" wait_for_tray_icon "$TOCKBELL_PID" 10
   # The store is written anew (a new file takes the old one's place) on every save.
   check "the first Esc saves the settings" test "$(stat -c %i -- "$(store_path)")" != "$store_file"
-  check "the notification stays closed" no_notification
+  wait_past "$at_s"
+  check "the notification stays closed past its second" no_notification
 fi
 stop_tockbell
 

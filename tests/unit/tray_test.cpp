@@ -180,10 +180,12 @@ TEST(Schedule, ShowsAtTheSetSecondOnceWhileOpen)
         << "the tray changes mode only once the schedule clock's look has returned";
 }
 
-TEST(Schedule, ClosingWithinTheSameSecondShowsItAgain)
+// A dismissal counts at once, also within the set second: the notification does not come
+// straight back. The next day's same second shows it again.
+TEST(Schedule, ADismissalWithinTheSetSecondSticks)
 {
-    for (const auto &[closeAt, ms, again] :
-         {std::tuple{"12:00:00", 400, true}, std::tuple{"12:00:01", 0, false}}) {
+    for (const auto &[closeAt, ms] :
+         {std::tuple{"12:00:00", 400}, std::tuple{"12:00:00", 999}, std::tuple{"12:00:01", 0}}) {
         TrayFixture fx;
         fx.clock.setTime("12:00:00");
         fx.wallTimer->fire();
@@ -191,9 +193,25 @@ TEST(Schedule, ClosingWithinTheSameSecondShowsItAgain)
         fx.clock.setTime(closeAt, ms);
         fx.program().messageForm().requestUnload();
         QApplication::processEvents();
-        EXPECT_EQ(fx.messageShown(), again) << closeAt;
-        EXPECT_EQ(fx.tray().isLoaded(), !again) << closeAt;
+        fx.wallTimer->fire();
+        QApplication::processEvents();
+        EXPECT_FALSE(fx.messageShown()) << closeAt << "." << ms;
+        EXPECT_TRUE(fx.tray().isLoaded()) << closeAt << "." << ms;
     }
+}
+
+TEST(Schedule, TheSameSecondOfTheNextDayShowsItAgain)
+{
+    TrayFixture fx;
+    fx.clock.setTime("12:00:00");
+    fx.wallTimer->fire();
+    ASSERT_TRUE(fx.messageShown());
+    fx.program().messageForm().requestUnload();
+    QApplication::processEvents();
+    fx.clock.advanceMs(24 * 3600 * 1000);
+    fx.wallTimer->fire();
+    QApplication::processEvents();
+    EXPECT_TRUE(fx.messageShown());
 }
 
 TEST(Schedule, ATimePassedWhileTheDialogIsOpenIsMissed)
