@@ -1,5 +1,6 @@
 #include "platform/desktop/instancechannel.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -8,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -64,9 +67,21 @@ struct Channel {
             out.push_back(args.at(0).value<InstanceRequest>());
         return out;
     }
-    // Gives the listener every chance to act on what it has been sent.
-    void settle() { QTest::qWait(50); }
 };
+
+// True once the listener has read everything written to fd so far: the kernel counts what the
+// other end has not taken yet.
+bool readByListener(int fd)
+{
+    int unread = 0;
+    return ::ioctl(fd, SIOCOUTQ, &unread) == 0 && unread == 0;
+}
+
+// What the listener has queued so far (it queues a request before it drops the connection).
+void deliverQueued()
+{
+    QCoreApplication::sendPostedEvents();
+}
 
 TEST(InstanceChannel, TheSocketSitsBesideTheLockAndOnlyTheUserReachesIt)
 {
@@ -95,10 +110,14 @@ TEST(InstanceChannel, ALineWrittenInPiecesCounts)
     Channel channel;
     const int fd = connectTo(channel.path);
     ASSERT_GE(fd, 0);
-    for (const char *piece : {"/M", "E", "S\n"}) {
+    for (const char *piece : {"/M", "E"}) {
         sendAll(fd, piece);
-        channel.settle();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return readByListener(fd); })) << piece;
+        deliverQueued();
+        EXPECT_TRUE(channel.requests().empty()) << piece;
     }
+    sendAll(fd, "S\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return channel.received.size() == 1; }));
     EXPECT_EQ(channel.requests(), std::vector{InstanceRequest::ShowMessage});
     EXPECT_TRUE(QTest::qWaitFor([&] { return closedByListener(fd); }));
     ::close(fd);
@@ -128,7 +147,7 @@ TEST(InstanceChannel, AnythingButTheTwoLinesIsDropped)
         EXPECT_TRUE(QTest::qWaitFor([&] { return closedByListener(fd); })) << bytes.left(20).data();
         ::close(fd);
     }
-    channel.settle();
+    deliverQueued();
     EXPECT_TRUE(channel.requests().empty());
     EXPECT_EQ(channel.listener.connectionCount(), 0);
     // And the channel still works.
