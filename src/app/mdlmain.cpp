@@ -21,10 +21,66 @@
 #include <QSystemTrayIcon>
 #include <QTranslator>
 #include <cstdio>
+#include <list>
 #include <memory>
 #include <optional>
 
 namespace tockbell {
+namespace {
+
+void printLine(const QString &line)
+{
+    std::fprintf(stderr, "tockbell: %s\n", line.toLocal8Bit().constData());
+}
+
+// Says why the user's name was not used, and what takes its place.
+void reportUnusableName(const SingleInstance &instance, SingleInstance::Result result)
+{
+    if (instance.warningText().isEmpty())
+        return;
+    switch (result) {
+    case SingleInstance::Result::Acquired:
+        printLine(instance.warningText() +
+                  QStringLiteral("; this copy goes by its lock files instead (%1), and a later "
+                                 "start reaches it beside them.")
+                      .arg(instance.heldLockFiles().join(QStringLiteral(", "))));
+        break;
+    case SingleInstance::Result::Running:
+        printLine(instance.warningText() +
+                  QStringLiteral("; the copy that runs was found by its lock file."));
+        break;
+    case SingleInstance::Result::Failed:
+        printLine(instance.warningText() + QStringLiteral(", and no lock file is usable."));
+        break;
+    }
+}
+
+// A later start reaches this one under the user's name, or beside a lock file it holds (as
+// older builds, and starts that do not see the name, look there).
+std::list<InstanceListener> listenForLaterStarts(SingleInstance &instance, Program &program)
+{
+    std::list<InstanceListener> listeners;
+    QStringList failures;
+    if (UniqueFd name = instance.takeNameSocket())
+        listeners.emplace_back().adopt(std::move(name));
+    for (const QString &lock : instance.heldLockFiles()) {
+        if (!listeners.emplace_back().listen(instanceChannelPath(lock))) {
+            failures << listeners.back().errorText();
+            listeners.pop_back();
+        }
+    }
+    if (listeners.empty())
+        printLine(QStringLiteral("a second `tockbell /SET` or `tockbell /MES` cannot reach "
+                                 "this instance (%1).")
+                      .arg(failures.join(QStringLiteral("; "))));
+    for (InstanceListener &listener : listeners)
+        QObject::connect(
+            &listener, &InstanceListener::requestReceived,
+            [&program](InstanceRequest request) { program.secondStartRequest(request); });
+    return listeners;
+}
+
+} // namespace
 
 QString argumentText(int argc, char *argv[])
 {
@@ -39,13 +95,15 @@ int Main(int argc, char *argv[])
     const QString arguments = argumentText(argc, argv);
 
     SingleInstance instance;
-    switch (instance.tryAcquire()) {
+    const SingleInstance::Result result = instance.tryAcquire();
+    reportUnusableName(instance, result);
+    switch (result) {
     case SingleInstance::Result::Acquired:
         break;
     case SingleInstance::Result::Running:
-        // Silent, whatever comes of it: an instance of an older build does not listen.
+        // Silent, whatever comes of it: an instance of an older build may not listen.
         if (const std::optional<InstanceRequest> request = recognisedSwitch(arguments))
-            sendToRunningInstance(instanceChannelPath(instance.lockPath()), *request);
+            sendToRunningInstance(instance.runningAddresses(), *request);
         return 0;
     case SingleInstance::Result::Failed:
         std::fprintf(stderr,
@@ -108,18 +166,9 @@ int Main(int argc, char *argv[])
                              "as soon as one starts. Until then open the settings with "
                              "Ctrl+Shift+F1 or by running `tockbell /SET`.\n");
 
-    // Only once start-up has settled: a later start during the first-run box or the unknown-switch
-    // box finds nobody listening and stays silent.
-    InstanceListener listener;
-    if (listener.listen(instanceChannelPath(instance.lockPath())))
-        QObject::connect(
-            &listener, &InstanceListener::requestReceived,
-            [&program](InstanceRequest request) { program.secondStartRequest(request); });
-    else
-        std::fprintf(stderr,
-                     "tockbell: a second `tockbell /SET` or `tockbell /MES` cannot reach "
-                     "this instance (%s).\n",
-                     listener.errorText().toLocal8Bit().constData());
+    // Only once start-up has settled: what a later start sent meanwhile waits until now, and is
+    // dropped with the process when the first-run box or the unknown-switch box ends it.
+    const std::list<InstanceListener> listeners = listenForLaterStarts(instance, program);
     return app.exec();
 }
 

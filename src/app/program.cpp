@@ -60,10 +60,7 @@ void Program::ProcessCommandLine(const QString &argumentText)
         return;
     }
     if (const std::optional<InstanceRequest> request = recognisedSwitch(argumentText)) {
-        if (*request == InstanceRequest::OpenSettings)
-            m_tray->MnuOpenSettings_Click();
-        else
-            m_tray->MnuShowMessage_Click();
+        runTrayAction(*request);
         return;
     }
     m_services.messageBox->warning(QStringLiteral("Получена неизвестная командная строка!\r\n"
@@ -79,10 +76,7 @@ void Program::secondStartRequest(InstanceRequest request)
     // starting another one beneath it would stack windows the user did not ask for.
     QWidget *modal = QApplication::activeModalWidget();
     if (m_tray->isLoaded() && !modal) {
-        if (request == InstanceRequest::OpenSettings)
-            m_tray->MnuOpenSettings_Click();
-        else
-            m_tray->MnuShowMessage_Click();
+        runTrayAction(request);
         return;
     }
     // A minimised window is not mapped, and the window system activates no unmapped window.
@@ -102,6 +96,14 @@ void Program::secondStartRequest(InstanceRequest request)
         modal->raise();
         modal->activateWindow();
     }
+}
+
+void Program::runTrayAction(InstanceRequest request)
+{
+    if (request == InstanceRequest::OpenSettings)
+        m_tray->MnuOpenSettings_Click();
+    else
+        m_tray->MnuShowMessage_Click();
 }
 
 void Program::ExitProgram()

@@ -46,6 +46,9 @@ public:
     ProgramSettings &programSettings() { return m_programSettings; }
 
 private:
+    // What "/SET" and "/MES" do, on the command line and from a later start alike.
+    void runTrayAction(InstanceRequest request);
+
     Services m_services;
     std::unique_ptr<SettingsStore> m_store;
     std::unique_ptr<WallTimer> m_wallTimer;

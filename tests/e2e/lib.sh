@@ -13,7 +13,8 @@
 # Besides everything in scripts/lib/xsession.sh (wait_for_window, window_geometry, press_key,
 # type_text, click_window, wait_for_exit, tray_icon_count, tray_icon_present,
 # wait_for_window_drawn, ...), it gives:
-#   e2e_setup BIN                   private X session, HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR, TMPDIR
+#   e2e_setup BIN                   private network namespace and X session, HOME, XDG_CONFIG_HOME,
+#                                   XDG_RUNTIME_DIR, TMPDIR
 #   start_tockbell [ARGS...]        start the binary in the background; sets TOCKBELL_PID
 #   stop_tockbell [PID]             end a (resident) instance
 #   store_path                      the settings store file
@@ -42,6 +43,7 @@ WINDOW_ID=""
 TOCKBELL_TITLE="Токбелл"
 
 e2e_setup() {
+  e2e_private_network "$@"
   TOCKBELL_BIN=${1:-}
   E2E_NAME=$(basename -- "$0" .sh)
   E2E_ARTIFACTS=${TOCKBELL_ARTIFACTS:-${TMPDIR:-/tmp}/tockbell-e2e-artifacts}/$E2E_NAME
@@ -72,6 +74,27 @@ e2e_setup() {
   unset SESSION_MANAGER DESKTOP_SESSION XDG_CURRENT_DESKTOP WAYLAND_DISPLAY XDG_SESSION_TYPE
 
   start_x_session "$E2E_ARTIFACTS/logs" || abort "could not start the private X session"
+}
+
+# A running Токбелл is found under a name of its user's in the abstract socket namespace, which
+# belongs to the network namespace. Each test runs again in a network namespace of its own, so
+# that tests side by side (as the same user) and the user's own Токбелл never meet.
+e2e_private_network() {
+  local here
+  here=$(readlink /proc/self/ns/net)
+  if [[ -n ${TOCKBELL_E2E_OUTER_NET:-} && $here != "$TOCKBELL_E2E_OUTER_NET" ]]; then
+    return 0
+  fi
+  local -a enter=(unshare --net)
+  ((EUID == 0)) || enter=(unshare --user --map-current-user --net)
+  if ! "${enter[@]}" true 2>/dev/null; then
+    echo "FAIL: '${enter[*]}' is refused here; end-to-end tests need a network namespace of"
+    echo "their own (run them as root, or allow unprivileged user namespaces)"
+    echo "e2e: 0 passed, 1 failed"
+    exit 1
+  fi
+  export TOCKBELL_E2E_OUTER_NET=$here
+  exec "${enter[@]}" -- "$BASH" "$0" "$@"
 }
 
 e2e_cleanup() {

@@ -12,7 +12,9 @@ source "$(dirname -- "$0")/lib.sh"
 e2e_setup "$@"
 
 SETTINGS_TITLE="Параметры токбелла"
-CHANNEL=$XDG_RUNTIME_DIR/tockbell.socket
+# Where later starts reach the first: under the user's name (as ss shows it, with an @), and
+# beside the lock file that earlier builds look at.
+CHANNELS=("@tockbell-$EUID" "$XDG_RUNTIME_DIR/tockbell.socket")
 
 # second_start [ARGS...]: a further start, which must end by itself with status 0.
 second_start() {
@@ -47,11 +49,12 @@ focus_elsewhere() {
   activate_window "$OTHER" 5 || abort "could not focus the other program's window"
 }
 
-# Clients of the channel that misbehave: each connects and sends ARG (nothing when empty), then
+# Clients of a channel that misbehave: each connects and sends ARG (nothing when empty), then
 # holds the connection until the test ends. Prints once all are connected.
 rogue_clients() {
   exec perl -MIO::Socket::UNIX -e '
     my ($path, $count, $bytes) = @ARGV;
+    $path =~ s/^\@/\0/;
     $SIG{PIPE} = "IGNORE";
     my @held;
     for (1 .. $count) {
@@ -81,18 +84,21 @@ for args in "" /XYZ; do
   check "second start ($label): still one tray icon" wait_for_tray_icons 1 5
 done
 
-# Garbage, a flood of silent connections, and a half line: the instance still answers.
+# Garbage, a flood of silent connections, and a half line, on both channels: the instance still
+# answers.
 rogue_log=$E2E_ARTIFACTS/logs/rogue.log
-for bytes in "" "GARBAGE/SET/MES\n" "/SE"; do
-  rogue_clients "$CHANNEL" 20 "$bytes" >>"$rogue_log" 2>&1 &
-  track_pid $!
+for channel in "${CHANNELS[@]}"; do
+  for bytes in "" "GARBAGE/SET/MES\n" "/SE"; do
+    rogue_clients "$channel" 20 "$bytes" >>"$rogue_log" 2>&1 &
+    track_pid $!
+  done
 done
 _deadline 10
-until [[ $(grep -c connected "$rogue_log" 2>/dev/null) == 3 ]]; do
+until [[ $(grep -c connected "$rogue_log" 2>/dev/null) == 6 ]]; do
   _expired && abort "the rogue clients did not connect: $(cat "$rogue_log")"
   sleep 0.05
 done
-pass "sixty misbehaving clients connected"
+pass "a hundred and twenty misbehaving clients connected"
 
 second_start /set
 require_window "$SETTINGS_TITLE"

@@ -7,7 +7,10 @@
 #include "tray/frmtray.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QFile>
 #include <QTimer>
+#include <cstddef>
 #include <gtest/gtest.h>
 
 using namespace tockbell;
@@ -150,6 +153,49 @@ TEST(SecondStart, UnderAModalWindowNothingNewOpens)
     EXPECT_FALSE(messageShown);
     EXPECT_EQ(modalAfter, &settings.frmAbout());
     EXPECT_TRUE(settings.isVisible());
+}
+
+// The box that says the stored settings could not be read is modal and comes while the tray is
+// still loaded (the tray action reads the store first): a later start's request then brings the
+// box forward and starts nothing beneath it.
+TEST(SecondStart, WhileTheLoadFailureBoxIsOpenNothingNewOpens)
+{
+    for (const InstanceRequest request :
+         {InstanceRequest::OpenSettings, InstanceRequest::ShowMessage}) {
+        SCOPED_TRACE(int(request));
+        ProgramFixture fx;
+        fx.startWithDefaults();
+        fx.program().ProcessCommandLine(QString());
+        ASSERT_TRUE(QFile::remove(fx.storePath()));
+        bool trayLoaded = false;
+        bool somethingOpened = true;
+        std::size_t boxes = 0;
+        QWidget *modalAfter = nullptr;
+        QDialog box;
+        int runs = 0;
+        // As the real box does, it runs its own event loop; the request arrives in it.
+        fx.messageBox.whileShown = [&] {
+            if (runs++ > 0)
+                return;
+            QTimer::singleShot(0, &box, [&] {
+                trayLoaded = fx.program().tray().isLoaded();
+                fx.program().secondStartRequest(request);
+                somethingOpened = fx.program().settingsForm().isVisible() ||
+                                  fx.program().messageForm().isVisible();
+                boxes = fx.messageBox.shown.size();
+                modalAfter = QApplication::activeModalWidget();
+                box.reject();
+            });
+            box.exec();
+        };
+        fx.program().tray().MnuOpenSettings_Click();
+        ASSERT_EQ(runs, 1);
+        ASSERT_TRUE(trayLoaded) << "the box came after the tray was unloaded";
+        EXPECT_FALSE(somethingOpened);
+        EXPECT_EQ(boxes, 1u);
+        EXPECT_EQ(modalAfter, &box);
+        EXPECT_EQ(fx.process.ended, 1);
+    }
 }
 
 } // namespace

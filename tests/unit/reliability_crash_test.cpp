@@ -1,4 +1,4 @@
-#include "platform/desktop/singleinstance.h"
+#include "platform/desktop/instancelockfile.h"
 #include "platform/storage/inifile.h"
 #include "platform/storage/settingsstore.h"
 #include "settings/settingsrecord.h"
@@ -277,8 +277,8 @@ TEST_F(Reliability, AnEmptyInstanceLockLeftByAKillDoesNotBlockTheNextStart)
     QFile empty(lockPath);
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.close();
-    SingleInstance next(lockPath);
-    EXPECT_EQ(next.tryAcquire(), SingleInstance::Result::Acquired);
+    InstanceLockFile next(lockPath);
+    EXPECT_EQ(next.tryLock(), InstanceLockFile::State::Held);
 }
 
 } // namespace

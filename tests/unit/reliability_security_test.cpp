@@ -1,5 +1,5 @@
+#include "platform/desktop/instancelockfile.h"
 #include "platform/desktop/mdlgeneral.h"
-#include "platform/desktop/singleinstance.h"
 #include "support/environment.h"
 #include "tools/reliability.h"
 
@@ -113,12 +113,12 @@ TEST(RuntimeFolder, WithoutXdgRuntimeDirTheLockIsInAPrivateFolder)
     environment.set("XDG_RUNTIME_DIR", std::nullopt);
     environment.set("TMPDIR", QFile::encodeName(shared.path()));
 
-    const QString lock = SingleInstance::defaultLockPath();
+    const QString lock = InstanceLockFile::defaultLockPath();
     const QString folder = QFileInfo(lock).absolutePath();
     EXPECT_NE(QDir(folder), QDir(shared.path())) << lock.toStdString();
     EXPECT_TRUE(isPrivateFolder(folder));
-    SingleInstance instance(lock);
-    EXPECT_EQ(instance.tryAcquire(), SingleInstance::Result::Acquired);
+    InstanceLockFile instance(lock);
+    EXPECT_EQ(instance.tryLock(), InstanceLockFile::State::Held);
 }
 
 // Anyone can create the fallback folder's name in the shared folder first. Then it is not the
@@ -140,13 +140,13 @@ TEST(RuntimeFolder, AFallbackFolderTakenByAnotherUserIsNotUsed)
     environment.set("XDG_RUNTIME_DIR", std::nullopt);
     environment.set("TMPDIR", QFile::encodeName(shared.path()));
 
-    const QString lock = SingleInstance::defaultLockPath();
+    const QString lock = InstanceLockFile::defaultLockPath();
     const QString folder = QFileInfo(lock).absolutePath();
     EXPECT_FALSE(lock.startsWith(taken)) << lock.toStdString();
     // Checked before any lock is taken, so that a wrong path creates nothing anywhere.
     ASSERT_TRUE(isPrivateFolder(folder)) << "lock path " << lock.toStdString();
-    SingleInstance instance(lock);
-    EXPECT_EQ(instance.tryAcquire(), SingleInstance::Result::Acquired);
+    InstanceLockFile instance(lock);
+    EXPECT_EQ(instance.tryLock(), InstanceLockFile::State::Held);
 }
 
 } // namespace

@@ -11,7 +11,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -31,37 +30,9 @@ QByteArrayView lineFor(InstanceRequest request)
     return request == InstanceRequest::OpenSettings ? kSettingsLine : kMessageLine;
 }
 
-bool fillAddress(const QString &path, sockaddr_un &address)
-{
-    const QByteArray name = QFile::encodeName(path);
-    address = {};
-    address.sun_family = AF_UNIX;
-    if (name.isEmpty() || name.size() >= qsizetype(sizeof address.sun_path))
-        return false;
-    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    return true;
-}
-
 QString describe(const QString &path, int error)
 {
     return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Waits for events on fd until the deadline; false when it passed first.
-bool waitFor(int fd, short events, std::chrono::steady_clock::time_point deadline)
-{
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd entry{fd, events, 0};
-        const int ready = ::poll(&entry, 1, int(left.count()));
-        if (ready > 0)
-            return (entry.revents & events) != 0;
-        if (ready < 0 && errno != EINTR)
-            return false;
-    }
 }
 
 } // namespace
@@ -86,7 +57,8 @@ bool InstanceListener::listen(const QString &path)
     close();
     m_error.clear();
     sockaddr_un address{};
-    if (!fillAddress(path, address)) {
+    socklen_t size = 0;
+    if (!LocalAddress::file(path).fill(address, size)) {
         m_error = path + QStringLiteral(": the path is too long for a local socket");
         return false;
     }
@@ -101,24 +73,32 @@ bool InstanceListener::listen(const QString &path)
         }
         ::unlink(name.constData());
     }
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    UniqueFd fd = localStreamSocket();
     if (!fd) {
         m_error = describe(path, errno);
         return false;
     }
-    if (::bind(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
-        ::chmod(name.constData(), 0600) != 0 || ::listen(fd.get(), 8) != 0 ||
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr *>(&address), size) != 0 ||
+        ::chmod(name.constData(), 0600) != 0 || ::listen(fd.get(), SOMAXCONN) != 0 ||
         ::lstat(name.constData(), &st) != 0) {
         m_error = describe(path, errno);
         return false;
     }
-    m_fd = std::move(fd);
+    adopt(std::move(fd));
     m_path = path;
     m_device = st.st_dev;
     m_inode = st.st_ino;
-    m_notifier = new QSocketNotifier(qintptr(m_fd.get()), QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &InstanceListener::acceptPending);
     return true;
+}
+
+void InstanceListener::adopt(UniqueFd listening)
+{
+    close();
+    m_error.clear();
+    m_fd = std::move(listening);
+    m_notifier = new QSocketNotifier(qintptr(m_fd.get()), QSocketNotifier::Read, this);
+    // Connections that waited in the queue meanwhile make it readable at once.
+    connect(m_notifier, &QSocketNotifier::activated, this, &InstanceListener::acceptPending);
 }
 
 void InstanceListener::close()
@@ -130,8 +110,11 @@ void InstanceListener::close()
     delete m_notifier;
     m_notifier = nullptr;
     m_fd.reset();
+    const QString path = std::exchange(m_path, QString());
+    if (path.isEmpty())
+        return;
     // Only the socket this listener made: a later instance may have put its own there.
-    const QByteArray name = QFile::encodeName(m_path);
+    const QByteArray name = QFile::encodeName(path);
     struct stat st {};
     if (::lstat(name.constData(), &st) == 0 && st.st_dev == m_device && st.st_ino == m_inode)
         ::unlink(name.constData());
@@ -146,10 +129,9 @@ void InstanceListener::acceptPending()
                 continue;
             return;
         }
-        ucred peer{};
-        socklen_t size = sizeof peer;
-        if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
-            peer.uid != ::geteuid())
+        // Anyone may connect to a name: only the user's own starts count.
+        const std::optional<uid_t> peer = peerUid(fd.get());
+        if (!peer || *peer != ::geteuid())
             continue;
         if (int(m_connections.size()) >= kMaxConnections)
             drop(m_connections.begin());
@@ -214,40 +196,21 @@ void InstanceListener::drop(Iterator connection)
     m_connections.erase(connection);
 }
 
-bool sendToRunningInstance(const QString &path, InstanceRequest request)
+bool sendToRunningInstance(const LocalAddress &address, InstanceRequest request)
 {
-    sockaddr_un address{};
-    if (!fillAddress(path, address))
-        return false;
-    const UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    const UniqueFd fd = localStreamSocket();
     if (!fd)
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + kClientBound;
-    bool connected = false;
-    for (;;) {
-        if (::connect(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) ==
-            0) {
-            connected = true;
-            break;
-        }
-        if (errno == EINTR)
-            continue;
-        if (errno == EINPROGRESS) {
-            int error = 0;
-            socklen_t size = sizeof error;
-            connected = waitFor(fd.get(), POLLOUT, deadline) &&
-                        ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
-                        error == 0;
-            break;
-        }
-        // A full backlog: the listener is busy; try again for a little while.
-        if (errno != EAGAIN || std::chrono::steady_clock::now() >= deadline)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const Deadline deadline = std::chrono::steady_clock::now() + kClientBound;
+    if (connectLocal(fd.get(), address, deadline) != ConnectOutcome::Connected)
+        return false;
+    // Whoever holds a name or, in a shared folder, a path: the line is for this user only.
+    const std::optional<uid_t> peer = peerUid(fd.get());
+    if (!peer || *peer != ::geteuid())
+        return false;
     const QByteArrayView line = lineFor(request);
     qsizetype written = 0;
-    while (connected && written < line.size()) {
+    while (written < line.size()) {
         const ssize_t sent = ::send(fd.get(), line.data() + written, size_t(line.size() - written),
                                     MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent > 0)
@@ -260,7 +223,16 @@ bool sendToRunningInstance(const QString &path, InstanceRequest request)
         else
             break;
     }
-    return connected && written == line.size();
+    return written == line.size();
+}
+
+bool sendToRunningInstance(const QList<LocalAddress> &addresses, InstanceRequest request)
+{
+    for (const LocalAddress &address : addresses) {
+        if (sendToRunningInstance(address, request))
+            return true;
+    }
+    return false;
 }
 
 } // namespace tockbell

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/desktop/localsocket.h"
 #include "platform/desktop/posixfile.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <list>
@@ -19,13 +21,13 @@ enum class InstanceRequest {
     ShowMessage,
 };
 
-// The socket beside the lock file, in the same private folder (0700): only the user reaches it.
+// The socket file beside a lock file, in the same private folder (0700).
 QString instanceChannelPath(const QString &lockPath);
 
 // The running instance's end of the channel. A second start writes one line, "/SET" or "/MES",
-// and goes; this side reads every connection without blocking and drops it at the first byte
-// that cannot belong to one of those lines, at its end, or after a short silence, so no client
-// can hold the program up.
+// and goes; this side takes connections of the same user only, reads each without blocking and
+// drops it at the first byte that cannot belong to one of those lines, at its end, or after a
+// short silence, so no client can hold the program up.
 class InstanceListener final : public QObject {
     Q_OBJECT
 public:
@@ -35,9 +37,11 @@ public:
     InstanceListener &operator=(const InstanceListener &) = delete;
 
     // Takes the place of a socket a previous instance left at path (anything else there is
-    // left alone and refused); the caller holds the instance lock, so nobody else listens
-    // there. False with errorText() on failure.
+    // left alone and refused); the caller holds the lock file beside it, so nobody else
+    // listens there. False with errorText() on failure.
     bool listen(const QString &path);
+    // Takes over a socket that already listens (under a name, which has no file to remove).
+    void adopt(UniqueFd listening);
     QString errorText() const { return m_error; }
     // Connections being read now.
     int connectionCount() const { return int(m_connections.size()); }
@@ -74,9 +78,11 @@ private:
     std::list<Connection> m_connections;
 };
 
-// Hands request to the instance listening at path and returns within a fraction of a second:
-// false when nobody listens there (no instance, or one that does not take requests) or the
-// line could not be written in that time.
-bool sendToRunningInstance(const QString &path, InstanceRequest request);
+// Hands request to the first of addresses where a process of this same user listens and takes
+// the line, and returns within a fraction of a second for each: false when none did (no
+// instance, one that does not take requests, or a listener of another user, which is never
+// written to).
+bool sendToRunningInstance(const QList<LocalAddress> &addresses, InstanceRequest request);
+bool sendToRunningInstance(const LocalAddress &address, InstanceRequest request);
 
 } // namespace tockbell

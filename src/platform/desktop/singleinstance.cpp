@@ -1,109 +1,155 @@
 #include "platform/desktop/singleinstance.h"
 
-#include "platform/desktop/xdgpaths.h"
+#include "platform/desktop/instancechannel.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tockbell {
 namespace {
 
-bool isPrivateFolder(const QString &folder)
-{
-    struct stat st {};
-    return QDir::isAbsolutePath(folder) &&
-           ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-}
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
 
-// A lock file the user owns or at least may write, opened without following a link and
-// without blocking on whatever else might sit at the path. None, with errno set, otherwise.
-UniqueFd openLockFile(const QString &path)
+QString describe(const LocalAddress &address, int error)
 {
-    return openRegularFile(QFile::encodeName(path), O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
-}
-
-QString describe(const QString &path, int error)
-{
-    return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+    return address.text() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString &lockPath, const QString &fallbackPath)
-    : m_path(lockPath), m_fallbackPath(fallbackPath)
+InstancePlaces InstancePlaces::forUser()
 {
+    InstancePlaces places;
+    places.name = "tockbell-" + QByteArray::number(qulonglong(::geteuid()));
+    // The cache folder's lock last: starts whose runtime folders differ still meet there.
+    places.lockFiles = [] {
+        return QStringList{InstanceLockFile::defaultLockPath(),
+                           InstanceLockFile::fallbackLockPath()};
+    };
+    return places;
 }
+
+SingleInstance::SingleInstance(InstancePlaces places) : m_places(std::move(places)) {}
 
 SingleInstance::~SingleInstance() = default;
 
 SingleInstance::Result SingleInstance::tryAcquire()
 {
-    if (m_fd)
+    if (m_holdsName || !m_locks.empty())
         return Result::Acquired;
-    QString path = m_path;
-    UniqueFd fd = openLockFile(path);
-    if (!fd) {
-        // Running unlocked would let every later start stay resident too.
-        const int error = errno;
-        path = m_fallbackPath;
-        const QString folder = QFileInfo(path).absolutePath();
-        QDir().mkpath(folder);
-        ::chmod(QFile::encodeName(folder).constData(), 0700);
-        fd = isPrivateFolder(folder) ? openLockFile(path) : UniqueFd();
-        if (!fd) {
-            m_error = describe(m_path, error) + QStringLiteral("; ") +
-                      describe(path, isPrivateFolder(folder) ? errno : EPERM);
-            return Result::Failed;
-        }
-    }
-    m_lockPath = path;
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        if (error == EWOULDBLOCK || error == EINTR)
+    m_error.clear();
+    m_warning.clear();
+    m_running.clear();
+    const Deadline deadline = steady_clock::now() + milliseconds(kAnswerBoundMs);
+    while (!m_places.name.isEmpty()) {
+        const NameState state = claimName(deadline);
+        if (state == NameState::Running)
             return Result::Running;
-        m_error = describe(path, error);
-        return Result::Failed;
+        if (state != NameState::Retry)
+            break;
+        std::this_thread::sleep_for(milliseconds(5));
     }
-    // The owner's process id, for people looking at the file; the lock itself is the flock.
-    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
-    if (::ftruncate(fd.get(), 0) == 0)
-        (void)!::write(fd.get(), pid.constData(), size_t(pid.size()));
-    m_fd = std::move(fd);
-    m_heldPath = path;
-    return Result::Acquired;
+    return takeLockFiles();
 }
 
-QString SingleInstance::defaultLockPath()
+SingleInstance::NameState SingleInstance::claimName(Deadline deadline)
 {
-    // A relative XDG_RUNTIME_DIR is not a runtime folder (the XDG rules say to ignore it).
-    const QString variable = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    QString dir;
-    if (variable.isEmpty() || QDir::isAbsolutePath(variable))
-        dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty() || !isPrivateFolder(dir)) {
-        // Qt gives no runtime folder when the fallback name in the shared temporary folder
-        // is taken by someone else; the user's cache folder is theirs alone.
-        const QString fallback = fallbackLockPath();
-        const QString folder = QFileInfo(fallback).absolutePath();
-        QDir().mkpath(folder);
-        ::chmod(QFile::encodeName(folder).constData(), 0700);
-        return fallback;
+    const LocalAddress address = LocalAddress::abstractName(m_places.name);
+    sockaddr_un raw{};
+    socklen_t size = 0;
+    UniqueFd fd = localStreamSocket();
+    if (!fd || !address.fill(raw, size)) {
+        m_warning = describe(address, fd ? ENAMETOOLONG : errno);
+        return NameState::Unusable;
     }
-    return dir + QStringLiteral("/tockbell.lock");
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr *>(&raw), size) == 0) {
+        if (::listen(fd.get(), SOMAXCONN) != 0) {
+            m_warning = describe(address, errno);
+            return NameState::Unusable;
+        }
+        m_nameSocket = std::move(fd);
+        m_holdsName = true;
+        return NameState::Held;
+    }
+    if (errno != EADDRINUSE) {
+        m_warning = describe(address, errno);
+        return NameState::Unusable;
+    }
+    switch (connectLocal(fd.get(), address, deadline)) {
+    case ConnectOutcome::Connected: {
+        const std::optional<uid_t> uid = peerUid(fd.get());
+        if (uid && *uid == ::geteuid()) {
+            m_running = {address};
+            return NameState::Running;
+        }
+        m_warning = QStringLiteral("%1 is held by user id %2, not by this user")
+                        .arg(address.text(), uid ? QString::number(*uid) : QStringLiteral("?"));
+        return NameState::Unusable;
+    }
+    case ConnectOutcome::Refused:
+        // Its holder is between bind and listen, or has just ended.
+        if (steady_clock::now() < deadline)
+            return NameState::Retry;
+        m_warning =
+            address.text() + QStringLiteral(" is held by a socket that takes no connections");
+        return NameState::Unusable;
+    case ConnectOutcome::NoRoom:
+        m_warning =
+            address.text() + QStringLiteral(" did not answer within %1 ms").arg(kAnswerBoundMs);
+        return NameState::Unusable;
+    case ConnectOutcome::Failed:
+        break;
+    }
+    m_warning = describe(address, errno);
+    return NameState::Unusable;
 }
 
-QString SingleInstance::fallbackLockPath()
+SingleInstance::Result SingleInstance::takeLockFiles()
 {
-    return xdgCacheHome() + QStringLiteral("/tockbell-runtime/tockbell.lock");
+    QStringList paths = m_places.lockFiles ? m_places.lockFiles() : QStringList();
+    // A second lock of the same file would be refused to this very process.
+    paths.removeDuplicates();
+    QStringList unusable;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        auto lock = std::make_unique<InstanceLockFile>(paths[i]);
+        InstanceLockFile::State state = lock->tryLock();
+        // Next to the name, a busy lock file is an older build's, or that of an instance that
+        // is ending right now and has let the name go a moment before its lock files.
+        const Deadline grace = steady_clock::now() + milliseconds(kLockGraceMs);
+        while (state == InstanceLockFile::State::Busy && m_holdsName &&
+               steady_clock::now() < grace) {
+            std::this_thread::sleep_for(milliseconds(10));
+            state = lock->tryLock();
+        }
+        if (state == InstanceLockFile::State::Busy) {
+            // Its holder listens beside it; a build of today beside the later ones too.
+            for (qsizetype j = i; j < paths.size(); ++j)
+                m_running << LocalAddress::file(instanceChannelPath(paths[j]));
+            m_locks.clear();
+            m_nameSocket.reset();
+            m_holdsName = false;
+            return Result::Running;
+        }
+        if (state == InstanceLockFile::State::Held)
+            m_locks.push_back(std::move(lock));
+        else
+            unusable << lock->errorText();
+    }
+    if (m_holdsName || !m_locks.empty())
+        return Result::Acquired;
+    m_error = unusable.isEmpty() ? QStringLiteral("no lock file to take") : unusable.join("; ");
+    return Result::Failed;
+}
+
+QStringList SingleInstance::heldLockFiles() const
+{
+    QStringList paths;
+    for (const auto &lock : m_locks)
+        paths << lock->path();
+    return paths;
 }
 
 } // namespace tockbell
