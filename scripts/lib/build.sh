@@ -6,7 +6,26 @@ TOCKBELL_ROOT=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/../.." && pwd)
 TOCKBELL_BUILD=${TOCKBELL_BUILD_DIR:-$TOCKBELL_ROOT/build}
 TOCKBELL_BIN=$TOCKBELL_BUILD/src/tockbell
 
-tockbell_build() {
-  cmake -S "$TOCKBELL_ROOT" -B "$TOCKBELL_BUILD" -DCMAKE_BUILD_TYPE=Release || return
+# The arguments go to cmake and stay in the build folder's cache (scripts/test passes
+# -DTOCKBELL_WERROR=ON).
+tockbell_configure() {
+  cmake -S "$TOCKBELL_ROOT" -B "$TOCKBELL_BUILD" -DCMAKE_BUILD_TYPE=Release "$@"
+}
+
+tockbell_compile() {
   cmake --build "$TOCKBELL_BUILD" -j"${TOCKBELL_JOBS:-$(nproc)}"
+}
+
+tockbell_build() {
+  tockbell_configure "$@" || return
+  tockbell_compile
+}
+
+# Fails when a C++ file drifts from .clang-format (the format-check target; needs a configured
+# build folder).
+tockbell_format_check() {
+  cmake --build "$TOCKBELL_BUILD" --target format-check && return
+  echo "format: the files above drift from .clang-format;" \
+    "cmake --build $TOCKBELL_BUILD --target format rewrites them" >&2
+  return 1
 }

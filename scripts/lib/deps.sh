@@ -3,8 +3,8 @@
 # To add a package, append it to TOCKBELL_DEPS below (one or more per line).
 
 TOCKBELL_DEPS=(
-  # build
-  cmake g++ pkg-config
+  # build, and the format check (the clang-format version it expects: cmake/format.cmake)
+  cmake g++ pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libsndfile1-dev libpulse-dev libx11-dev libxi-dev libxcb1-dev
   # unit tests and benchmarks

@@ -54,7 +54,7 @@ tockbell_fuzz_stage() {
   for entry in "${TOCKBELL_FUZZ_TARGETS[@]}"; do targets+=("${entry%% *}"); done
   cmake -S "$TOCKBELL_ROOT" -B "$TOCKBELL_FUZZ_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DTOCKBELL_FUZZ=ON -DTOCKBELL_BUILD_TESTS=OFF \
-    -DTOCKBELL_BUILD_BENCH=OFF || return
+    -DTOCKBELL_BUILD_BENCH=OFF -DTOCKBELL_WERROR=ON || return
   cmake --build "$TOCKBELL_FUZZ_BUILD" -j"${TOCKBELL_JOBS:-$(nproc)}" --target "${targets[@]}" || return
   for entry in "${TOCKBELL_FUZZ_TARGETS[@]}"; do
     read -r -a fields <<<"$entry"

@@ -42,7 +42,8 @@ tockbell_sanitize_stage() {
   local reports=$TOCKBELL_ASAN_BUILD/sanitizer-reports status=0
   local log=$TOCKBELL_ASAN_BUILD/Testing/Temporary/LastTest.log
   cmake -S "$TOCKBELL_ROOT" -B "$TOCKBELL_ASAN_BUILD" -DCMAKE_BUILD_TYPE=Debug \
-    -DTOCKBELL_SANITIZE=ON -DTOCKBELL_BUILD_TESTS=ON -DTOCKBELL_BUILD_BENCH=OFF || return
+    -DTOCKBELL_SANITIZE=ON -DTOCKBELL_BUILD_TESTS=ON -DTOCKBELL_BUILD_BENCH=OFF \
+    -DTOCKBELL_WERROR=ON || return
   cmake --build "$TOCKBELL_ASAN_BUILD" -j"${TOCKBELL_JOBS:-$(nproc)}" || return
 
   rm -rf -- "$reports" "$log"

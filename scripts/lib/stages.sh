@@ -53,10 +53,12 @@ stages_summary() {
   ((stages_failed == 0 && stages_passed > 0))
 }
 
-# The Release build and every test; the arguments go to ctest. A run that selects no test
-# fails: a filter that matches nothing proves nothing.
+# The format check, the Release build with warnings as errors, and every test; the arguments go
+# to ctest. A run that selects no test fails: a filter that matches nothing proves nothing.
 main_stage() {
   tockbell_install_deps || return
-  tockbell_build || return
+  tockbell_configure -DTOCKBELL_WERROR=ON || return
+  tockbell_format_check || return
+  tockbell_compile || return
   ctest --test-dir "$TOCKBELL_BUILD" --output-on-failure --no-tests=error -j"${TOCKBELL_JOBS:-$(nproc)}" "$@"
 }

@@ -12,7 +12,7 @@ namespace {
 class AccessibleSource : public QObject {
     Q_OBJECT
 public:
-    AccessibleSource(QWidget *widget, QAccessible::Role role) : QObject(widget), role(role) {}
+    AccessibleSource(QWidget *widget, QAccessible::Role kind) : QObject(widget), role(kind) {}
 
     QAccessible::Role role;
     std::function<QString()> value;

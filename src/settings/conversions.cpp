@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
-#include <utility>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace tockbell {
 namespace {
@@ -55,7 +55,6 @@ std::optional<long long> parseInteger(const QString &text, long long min, long l
     return value;
 }
 
-
 // Symbols that some locale writes numbers with, so that a value written by an earlier build
 // under any locale still reads under any other. Gathered once, and only for a text that is
 // not plain ASCII.
@@ -96,8 +95,9 @@ const NumberSymbols &allLocaleSymbols()
         }
         // Longest first, so that a symbol that starts another one does not shadow it.
         for (QStringList *list : {&s.decimalPoints, &s.minusSigns, &s.plusSigns, &s.exponents})
-            std::stable_sort(list->begin(), list->end(),
-                             [](const QString &a, const QString &b) { return a.size() > b.size(); });
+            std::stable_sort(list->begin(), list->end(), [](const QString &a, const QString &b) {
+                return a.size() > b.size();
+            });
         return s;
     }();
     return symbols;
@@ -117,7 +117,9 @@ std::optional<QByteArray> toCForm(QStringView view, const QLocale &locale)
     c.reserve(view.size());
     if (isPlainAscii(view)) {
         for (const QChar ch : view)
-            c.append(ch == QLatin1Char(',') ? '.' : ch == QLatin1Char('E') ? 'e' : char(ch.unicode()));
+            c.append(ch == QLatin1Char(',')   ? '.'
+                     : ch == QLatin1Char('E') ? 'e'
+                                              : char(ch.unicode()));
         return c;
     }
     NumberSymbols symbols = allLocaleSymbols();

@@ -48,8 +48,12 @@ expect "a failed stage fails the run and the later stages still run" \
 expect "a run with no stage at all does not pass" "0 passed, 0 failed, summary 1" \
   "$(in_a_run true)"
 
+tests_ran() { grep -q "Scratch.Passes" "$scratch/log"; }
+
 # The main stage on a project whose one test passes, then after its source is broken: the
-# binary of the earlier build is still there, and the stage must fail all the same.
+# binary of the earlier build is still there, and the stage must fail all the same. Like the
+# real one, the project has a format check (here it fails while a file "drift" exists) and
+# turns warnings into errors when asked to.
 tockbell_install_deps() { :; }
 TOCKBELL_ROOT=$scratch/project
 TOCKBELL_BUILD=$scratch/project-build
@@ -57,6 +61,12 @@ mkdir -p -- "$TOCKBELL_ROOT"
 cat >"$TOCKBELL_ROOT/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.16)
 project(scratch CXX)
+option(TOCKBELL_WERROR "" OFF)
+add_compile_options(-Wall)
+if(TOCKBELL_WERROR)
+  add_compile_options(-Werror)
+endif()
+add_custom_target(format-check COMMAND test ! -e ${CMAKE_SOURCE_DIR}/drift)
 enable_testing()
 add_executable(passes passes.cpp)
 add_test(NAME Scratch.Passes COMMAND passes)
@@ -66,10 +76,26 @@ expect "the main stage passes on a sound tree" "1 passed, 0 failed, summary 0" \
   "$(in_a_run run_stage main "sound tree" main_stage)"
 expect "a filter that selects no test fails the main stage" "0 passed, 1 failed, summary 1" \
   "$(in_a_run run_stage main "no test selected" main_stage -R NoSuchTest)"
+touch "$TOCKBELL_ROOT/drift"
+expect "a file that drifts from the format fails the main stage" "0 passed, 1 failed, summary 1" \
+  "$(in_a_run run_stage main "format drift" main_stage)"
+tests_ran && {
+  echo "FAIL: the tests ran after the format check failed"
+  ((++failures))
+}
+rm -- "$TOCKBELL_ROOT/drift"
+echo 'int main() { int unused; return 0; }' >"$TOCKBELL_ROOT/passes.cpp"
+expect "a warning fails the main stage" "0 passed, 1 failed, summary 1" \
+  "$(in_a_run run_stage main "a warning" main_stage)"
+tests_ran && {
+  echo "FAIL: the tests ran after a warning"
+  ((++failures))
+}
+echo 'int main() { return 0; }' >"$TOCKBELL_ROOT/passes.cpp"
 echo 'this is not C++;' >>"$TOCKBELL_ROOT/passes.cpp"
 expect "a tree that does not compile fails the main stage" "0 passed, 1 failed, summary 1" \
   "$(in_a_run run_stage main "broken tree" main_stage)"
-grep -q "Scratch.Passes" "$scratch/log" && {
+tests_ran && {
   echo "FAIL: the tests ran after the build failed"
   ((++failures))
 }

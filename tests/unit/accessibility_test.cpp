@@ -180,8 +180,9 @@ TEST(Accessibility, TheAboutLinkIsReachedWithTabAfterTheLastCheckBoxAndOpensWith
     while (dlg.focusWidget() != dlg.LAbout && tabs < 30) {
         QTest::keyClick(dlg.focusWidget(), Qt::Key_Tab);
         ++tabs;
-        if (tabs == 14)
+        if (tabs == 14) {
             EXPECT_EQ(dlg.focusWidget(), dlg.CHotKeys);
+        }
     }
     ASSERT_EQ(dlg.focusWidget(), dlg.LAbout);
     EXPECT_EQ(tabs, 15);

@@ -70,13 +70,13 @@ TEST(Conversions, RealReadsWhatAnyLocaleWrites)
         const char *text;
         std::optional<float> expected;
     } cases[] = {
-        {"٢٥٥", 255.0f},                   // Arabic-Indic digits (ar_EG)
-        {"۱۴۳۸۵", 14385.0f},               // Persian digits (fa_IR)
-        {"\u22125000,5", -5000.5f},      // U+2212 minus (sv_SE, fi_FI)
-        {"\u061C-٥٠٠٠٫٥", -5000.5f},       // ar_EG: a letter mark before the minus
-        {"\u200E\u2212۵۰۰۰", -5000.0f},    // fa_IR: a left-to-right mark before the minus
-        {"১০.৫", 10.5f},                   // Bengali digits
-        {"१०.५", 10.5f},                   // Devanagari digits (mr_IN)
+        {"٢٥٥", 255.0f},                // Arabic-Indic digits (ar_EG)
+        {"۱۴۳۸۵", 14385.0f},            // Persian digits (fa_IR)
+        {"\u22125000,5", -5000.5f},     // U+2212 minus (sv_SE, fi_FI)
+        {"\u061C-٥٠٠٠٫٥", -5000.5f},    // ar_EG: a letter mark before the minus
+        {"\u200E\u2212۵۰۰۰", -5000.0f}, // fa_IR: a left-to-right mark before the minus
+        {"১০.৫", 10.5f},                // Bengali digits
+        {"१०.५", 10.5f},                // Devanagari digits (mr_IN)
         {"٢٥٥x", std::nullopt},
         {"٢ ٥", std::nullopt},
         {"−", std::nullopt},

@@ -487,8 +487,9 @@ TEST(MessageDismissal, KeysAndButtons)
         EXPECT_EQ(m.fx.program().tray().isLoaded(), c.after == After::Closes);
         EXPECT_EQ(m.stored("FormLeft"),
                   c.saves ? std::optional(QStringLiteral("1500")) : leftBefore);
-        if (c.saves)
+        if (c.saves) {
             EXPECT_EQ(m.stored("FormTop"), std::optional(QStringLiteral("2250")));
+        }
     }
 }
 

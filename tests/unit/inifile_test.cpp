@@ -16,7 +16,7 @@ IniDocument parsed(const QByteArray &bytes)
 struct HardValue {
     const char *name;
     QString value;
-    QByteArray written; // the value's line; empty: "Value=" and the value itself
+    QByteArray written = {}; // the value's line; empty: "Value=" and the value itself
 };
 
 void PrintTo(const HardValue &v, std::ostream *os)
@@ -77,8 +77,8 @@ const HardValue kHardValues[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(HardValues, IniRoundTrip, ::testing::ValuesIn(kHardValues),
-                         [](const ::testing::TestParamInfo<HardValue> &info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<HardValue> &row) {
+                             return std::string(row.param.name);
                          });
 
 TEST(IniDocument, HandEditedFileKeepsForeignLinesInPlace)

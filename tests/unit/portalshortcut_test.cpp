@@ -268,10 +268,12 @@ TEST(PortalShortcut, ActivatedOpensTheSettingsOnlyWhileIdleWithTheHotKeyOn)
 
         EXPECT_EQ(fx.settingsShown(), c.opens || c.before == Before::SettingsOpen);
         EXPECT_EQ(fx.tray().isLoaded(), c.before == Before::Idle && !c.opens);
-        if (c.before == Before::SettingsOpen)
+        if (c.before == Before::SettingsOpen) {
             EXPECT_EQ(fx.scheduledTime(), QStringLiteral("07:08:09"));
-        if (c.before == Before::MessageOpen)
+        }
+        if (c.before == Before::MessageOpen) {
             EXPECT_TRUE(fx.messageShown());
+        }
         QObject::disconnect(&portal, nullptr, &fx.shortcut, nullptr);
     }
 }
@@ -359,8 +361,9 @@ TEST(PortalShortcut, AnUnavailablePortalSaysWhyOnceAndActivatesNothing)
         SCOPED_TRACE(c.name);
         PrivateBus b;
         REQUIRE_BUS(b);
-        if (c.portal)
+        if (c.portal) {
             ASSERT_EQ(b.startPortal(c.parameters).toStdString(), "");
+        }
 
         PortalShortcut shortcut;
         QSignalSpy bound(&shortcut, &PortalShortcut::bound);

@@ -391,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
         Format{"Pcm16EightChannels44100", SF_FORMAT_PCM_16, 44100, 8},
         Format{"Pcm24SixOneWithPositions48000", SF_FORMAT_PCM_24, 48000, 7, SF_FORMAT_WAVEX},
         Format{"FloatSevenOneWithPositions44100", SF_FORMAT_FLOAT, 44100, 8, SF_FORMAT_WAVEX}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 // The server is told where each channel goes: the positions the file names, else the order of
 // a WAV for that many channels, with auxiliary channels beyond it.

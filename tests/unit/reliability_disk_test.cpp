@@ -558,8 +558,8 @@ TEST(Reliability, FailurePathSaysWhenAnotherProgramHoldsTheStore)
 
 INSTANTIATE_TEST_SUITE_P(Reliability, FailurePathFault,
                          ::testing::Range(0, int(std::size(kFailureCases))),
-                         [](const ::testing::TestParamInfo<int> &info) {
-                             std::string name = kFailureCases[info.param].name;
+                         [](const ::testing::TestParamInfo<int> &row) {
+                             std::string name = kFailureCases[row.param].name;
                              for (char &ch : name) {
                                  if (!std::isalnum(static_cast<unsigned char>(ch)))
                                      ch = '_';

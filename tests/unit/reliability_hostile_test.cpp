@@ -103,8 +103,9 @@ TEST(HostileValues, TextsShowCloseAndAreKeptExactly)
             const std::optional<QString> kept = stored->value(kSectionGeneral, key);
             ASSERT_TRUE(kept) << c.name << ": " << key;
             // A text that is no valid UTF-16 cannot be stored as UTF-8; it need only survive.
-            if (value.isValidUtf16())
+            if (value.isValidUtf16()) {
                 EXPECT_TRUE(*kept == value) << c.name << ": " << key << " changed";
+            }
         }
     }
 }

@@ -165,8 +165,9 @@ TEST(SettingsStore, EachStoredValueLoadsOrSendsTheLoadToItsFailurePath)
         EXPECT_EQ(loaded, c.loads) << label;
         EXPECT_EQ(fx.messageBox.shown.size(), c.loads ? 0u : 1u) << label;
         EXPECT_EQ(fx.process.ended, c.loads ? 0 : 1) << label;
-        if (!c.loads)
+        if (!c.loads) {
             EXPECT_EQ(fx.readStore(), defaults) << label << ": the store holds the defaults";
+        }
     }
 }
 
@@ -306,7 +307,8 @@ TEST(SettingsStore, WhatOneLocaleSavesEveryOtherLoads)
         float top;
         float left;
         float size;
-    } values[] = {{255.0f, 14385.0f, 10.5f}, {-5000.0f, -5000.5f, 9.0f}, {-1e30f, 7000.25f, 1638.0f}};
+    } values[] = {
+        {255.0f, 14385.0f, 10.5f}, {-5000.0f, -5000.5f, 9.0f}, {-1e30f, 7000.25f, 1638.0f}};
     for (const QLocale &writer : locales) {
         for (const QLocale &reader : locales) {
             for (const auto &v : values) {
