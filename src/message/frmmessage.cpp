@@ -29,23 +29,6 @@ namespace {
 
 constexpr int kCornerSize = 48;
 
-// What a screen reader says for the icon of each MessageIcon value.
-QString iconName(int messageIcon)
-{
-    switch (messageIcon) {
-    case 1:
-        return QStringLiteral("Ошибка");
-    case 2:
-        return QStringLiteral("Предупреждение");
-    case 3:
-        return QStringLiteral("Вопрос");
-    case 4:
-        return QStringLiteral("Информация");
-    default:
-        return QString();
-    }
-}
-
 } // namespace
 
 FrmMessage::FrmMessage(TrayActions &tray, SettingsContext &settings, const Services &services)
@@ -67,8 +50,14 @@ FrmMessage::FrmMessage(TrayActions &tray, SettingsContext &settings, const Servi
         return image;
     };
 
+    auto source = [&](MessageIconKind kind, int left) {
+        QLabel *image = picture(kind, left, false);
+        m_iconSources[static_cast<std::size_t>(kind)] = image;
+        return image;
+    };
+
     IMessageIcon = picture(MessageIconKind::Information, 240, true);
-    IMessageIcon->setAccessibleName(iconName(4));
+    IMessageIcon->setAccessibleName(messageIconName(MessageIconKind::Information));
     LMessageCaption = new Label(QStringLiteral("#"));
     QFont captionFont(QStringLiteral("Arial"));
     captionFont.setPointSizeF(9);
@@ -82,10 +71,10 @@ FrmMessage::FrmMessage(TrayActions &tray, SettingsContext &settings, const Servi
     LMessage->setWordWrap(true);
     place(LMessage, 360, 840, 3855, 2295);
     LMessage->installEventFilter(this);
-    ICritical = picture(MessageIconKind::Critical, 3000, false);
-    IExclamation = picture(MessageIconKind::Exclamation, 3360, false);
-    IQuestion = picture(MessageIconKind::Question, 3720, false);
-    IInformation = picture(MessageIconKind::Information, 4080, false);
+    ICritical = source(MessageIconKind::Critical, 3000);
+    IExclamation = source(MessageIconKind::Exclamation, 3360);
+    IQuestion = source(MessageIconKind::Question, 3720);
+    IInformation = source(MessageIconKind::Information, 4080);
 
     m_surfaceSize = outlineSizePixels(scaleWidthTwips(), scaleHeightTwips());
     // Before the window exists: the alpha channel is chosen when it is made.
@@ -153,27 +142,11 @@ void FrmMessage::InitMessageForm()
     setAccessibleDescription(LMessage->caption());
     SMessage->setFillColor(h.PMessageColor->backColor());
 
-    switch (program.MessageIcon) {
-    case 0:
-        IMessageIcon->setPixmap(QPixmap());
-        break;
-    case 1:
-        IMessageIcon->setPixmap(ICritical->pixmap());
-        break;
-    case 2:
-        IMessageIcon->setPixmap(IExclamation->pixmap());
-        break;
-    case 3:
-        IMessageIcon->setPixmap(IQuestion->pixmap());
-        break;
-    case 4:
-        IMessageIcon->setPixmap(IInformation->pixmap());
-        break;
-    default:
-        break;
+    if (const std::optional<MessageIconKind> icon = messageIconKind(program.MessageIcon)) {
+        const QLabel *source = m_iconSources[static_cast<std::size_t>(*icon)];
+        IMessageIcon->setPixmap(source ? source->pixmap() : QPixmap());
+        IMessageIcon->setAccessibleName(messageIconName(*icon));
     }
-    if (program.MessageIcon >= 0 && program.MessageIcon <= 4)
-        IMessageIcon->setAccessibleName(iconName(program.MessageIcon));
 
     SetTopMost(this, h.CAlwaysOnTop->value());
     ApplyTransparency(program.TransparencyLevel, h.CTransEffect->value() != 0);

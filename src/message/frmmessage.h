@@ -6,6 +6,7 @@
 #include "settings/holders.h"
 
 #include <QImage>
+#include <array>
 #include <cstdint>
 
 class QLabel;
@@ -70,6 +71,8 @@ private:
     TrayActions &m_tray;
     SettingsContext &m_settings;
     Services m_services;
+    // The hidden picture of each icon (ICritical ...) by MessageIconKind; None has none.
+    std::array<QLabel *, 5> m_iconSources = {};
     QImage m_surface;
     QSize m_surfaceSize;
     RgbValue m_backColor = 0;
