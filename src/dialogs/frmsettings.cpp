@@ -238,8 +238,7 @@ Form *FrmSettings::frmAboutIfCreated() const
 
 void FrmSettings::InitSettingsForm()
 {
-    LFontName->setCaption(
-        m_settings.holders.program->MessageFont[FontNameElement].toText(m_settings.locale));
+    LFontName->setCaption(m_settings.holders.program->MessageFont[FontNameElement].toText());
     LAbout->setForeColor(GetSysColor(COLOR_HIGHLIGHT));
     SetTopMost(this, CAlwaysOnTop->value());
     CmdOK->setFocus();
@@ -353,11 +352,11 @@ void FrmSettings::CmdBrowseFont_Click()
 {
     MessageFontRecord &font = m_settings.holders.program->MessageFont;
     const QLocale &locale = m_settings.locale;
-    const auto color = font[FontColorElement].toInt32(locale);
+    const auto color = font[FontColorElement].toInt32();
     if (!color)
         return;
     CDlg->Color = RgbValue(*color);
-    CDlg->FontName = font[FontNameElement].toText(locale);
+    CDlg->FontName = font[FontNameElement].toText();
     const auto size = font[FontSizeElement].toReal(locale);
     if (!size)
         return;

@@ -10,8 +10,7 @@ namespace {
 
 // Numbers convert to integers by rounding halves to even, as a real turned into an integer
 // does in the store's original form; true counts as -1.
-template <typename Int>
-std::optional<Int> toInteger(const LooseValue::Storage &value, const QLocale &locale)
+template <typename Int> std::optional<Int> toInteger(const LooseValue::Storage &value)
 {
     double number = 0;
     if (const auto *text = std::get_if<QString>(&value)) {
@@ -29,7 +28,6 @@ std::optional<Int> toInteger(const LooseValue::Storage &value, const QLocale &lo
     } else if (const auto *flag = std::get_if<bool>(&value)) {
         number = *flag ? -1 : 0;
     }
-    (void)locale;
     if (!std::isfinite(number))
         return std::nullopt;
     if (number < double(std::numeric_limits<Int>::min()) ||
@@ -40,14 +38,14 @@ std::optional<Int> toInteger(const LooseValue::Storage &value, const QLocale &lo
 
 } // namespace
 
-std::optional<std::int32_t> LooseValue::toInt32(const QLocale &locale) const
+std::optional<std::int32_t> LooseValue::toInt32() const
 {
-    return toInteger<std::int32_t>(m_value, locale);
+    return toInteger<std::int32_t>(m_value);
 }
 
-std::optional<std::int16_t> LooseValue::toInt16(const QLocale &locale) const
+std::optional<std::int16_t> LooseValue::toInt16() const
 {
-    return toInteger<std::int16_t>(m_value, locale);
+    return toInteger<std::int16_t>(m_value);
 }
 
 std::optional<float> LooseValue::toReal(const QLocale &locale) const
@@ -76,7 +74,7 @@ std::optional<bool> LooseValue::toBool(const QLocale &locale) const
     return std::get<bool>(m_value);
 }
 
-QString LooseValue::toText(const QLocale &) const
+QString LooseValue::toText() const
 {
     if (const auto *text = std::get_if<QString>(&m_value))
         return *text;

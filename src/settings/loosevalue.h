@@ -23,12 +23,14 @@ public:
     LooseValue(float value) : m_value(value) {}
     LooseValue(bool value) : m_value(value) {}
 
-    // Empty when the held value does not convert.
-    std::optional<std::int32_t> toInt32(const QLocale &locale) const;
-    std::optional<std::int16_t> toInt16(const QLocale &locale) const;
+    // Empty when the held value does not convert. Only a text that holds a real number is read
+    // with the locale's own symbols (as well as the C form); integers are plain digits.
+    std::optional<std::int32_t> toInt32() const;
+    std::optional<std::int16_t> toInt16() const;
     std::optional<float> toReal(const QLocale &locale) const;
     std::optional<bool> toBool(const QLocale &locale) const;
-    QString toText(const QLocale &locale) const;
+    // The C form of a number, whatever the locale.
+    QString toText() const;
 
     bool operator==(const LooseValue &other) const = default;
 

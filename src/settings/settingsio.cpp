@@ -32,12 +32,6 @@ bool readIntoHolders(SettingsContext &context)
     return true;
 }
 
-void stageDelete(SettingsContext &context)
-{
-    for (const SettingRow &row : settingsRecord())
-        context.store->remove(row.section, row.key);
-}
-
 void stageSave(SettingsContext &context)
 {
     for (const SettingRow &row : settingsRecord())
@@ -88,8 +82,8 @@ void takeFailurePath(SettingsContext &context)
         context.exitProgram();
         return;
     }
+    // The old keys go with the old file: the new one holds the defaults and nothing else.
     store.clear();
-    stageDelete(context);
     SetDefaultSettings(context.holders);
     stageSave(context);
     if (!store.commit()) {
@@ -137,20 +131,14 @@ void SaveSettings(SettingsContext &context)
     context.store->commit();
 }
 
-void DeleteSettings(SettingsContext &context)
-{
-    stageDelete(context);
-    context.store->commit();
-}
-
 bool applyMessageFont(Label &label, const MessageFontRecord &font, const QLocale &locale)
 {
-    const auto color = font[FontColorElement].toInt32(locale);
+    const auto color = font[FontColorElement].toInt32();
     if (!color || *color < 0 || !label.setForeColor(RgbValue(*color)))
         return false;
 
     QFont qfont = label.font();
-    const QString name = font[FontNameElement].toText(locale);
+    const QString name = font[FontNameElement].toText();
     if (!isUsableTypefaceName(name))
         return false;
     qfont.setFamily(name);
@@ -172,7 +160,7 @@ bool applyMessageFont(Label &label, const MessageFontRecord &font, const QLocale
     qfont.setStrikeOut(*strikeOut);
     label.setFont(qfont);
 
-    const auto charset = font[FontCharsetElement].toInt16(locale);
+    const auto charset = font[FontCharsetElement].toInt16();
     return charset && label.setCharset(*charset);
 }
 

@@ -33,9 +33,6 @@ bool LoadSettings(SettingsContext &context);
 // Writes all 26 settings; a failing write is not reported.
 void SaveSettings(SettingsContext &context);
 
-// Removes all 26 keys; a missing key is no error.
-void DeleteSettings(SettingsContext &context);
-
 // The font of the message settings onto a label, colour first and character set last. Refused
 // (false): a typeface or size outside the font limits, a character set outside 0 to 255, a text
 // colour outside 0 to 0xFFFFFF.

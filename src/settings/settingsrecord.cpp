@@ -77,8 +77,8 @@ SettingRow fontRow(const char *key, MessageFontElement element,
                 h.program->MessageFont[element] = text;
                 return true;
             },
-            [=](const SettingsHolders &h, const QLocale &locale) {
-                return h.program->MessageFont[element].toText(locale);
+            [=](const SettingsHolders &h, const QLocale &) {
+                return h.program->MessageFont[element].toText();
             }};
 }
 

@@ -151,12 +151,12 @@ TEST(Conversions, RealsAreWrittenShortInTheCForm)
 
 TEST(LooseValue, WritesTheTextFormOfWhatItHolds)
 {
-    EXPECT_EQ(LooseValue("Arial").toText(kEnglish), "Arial");
-    EXPECT_EQ(LooseValue(std::int16_t(204)).toText(kEnglish), "204");
-    EXPECT_EQ(LooseValue(std::int32_t(-3)).toText(kEnglish), "-3");
-    EXPECT_EQ(LooseValue(10.5f).toText(kRussian), "10.5");
-    EXPECT_EQ(LooseValue(true).toText(kEnglish), "True");
-    EXPECT_EQ(LooseValue(false).toText(kEnglish), "False");
+    EXPECT_EQ(LooseValue("Arial").toText(), "Arial");
+    EXPECT_EQ(LooseValue(std::int16_t(204)).toText(), "204");
+    EXPECT_EQ(LooseValue(std::int32_t(-3)).toText(), "-3");
+    EXPECT_EQ(LooseValue(10.5f).toText(), "10.5");
+    EXPECT_EQ(LooseValue(true).toText(), "True");
+    EXPECT_EQ(LooseValue(false).toText(), "False");
 }
 
 TEST(LooseValue, ConvertsOnReading)
@@ -164,10 +164,10 @@ TEST(LooseValue, ConvertsOnReading)
     EXPECT_EQ(LooseValue("10").toReal(kEnglish), 10.0f);
     EXPECT_EQ(LooseValue("TRUE").toBool(kEnglish), true);
     EXPECT_EQ(LooseValue("x").toBool(kEnglish), std::nullopt);
-    EXPECT_EQ(LooseValue(10.5f).toInt32(kEnglish), 10); // halves go to the even neighbour
-    EXPECT_EQ(LooseValue(11.5f).toInt32(kEnglish), 12);
-    EXPECT_EQ(LooseValue(true).toInt32(kEnglish), -1);
-    EXPECT_EQ(LooseValue(std::int32_t(70000)).toInt16(kEnglish), std::nullopt);
+    EXPECT_EQ(LooseValue(10.5f).toInt32(), 10); // halves go to the even neighbour
+    EXPECT_EQ(LooseValue(11.5f).toInt32(), 12);
+    EXPECT_EQ(LooseValue(true).toInt32(), -1);
+    EXPECT_EQ(LooseValue(std::int32_t(70000)).toInt16(), std::nullopt);
 }
 
 } // namespace

@@ -493,10 +493,9 @@ TEST(FrmSettings, FontEditorCancelKeepsTheFontSettings)
     SettingsFixture f;
     f.font()[FontNameElement] = LooseValue(QStringLiteral("DejaVu Sans"));
     f.dlg().InitSettingsForm();
-    const QLocale &locale = f.fx.program().settings().locale;
     QStringList before;
     for (const LooseValue &v : f.font())
-        before << v.toText(locale);
+        before << v.toText();
     f.dlg().CDlg->setDriver([](QDialog &dialog) {
         static_cast<FontColorDialog &>(dialog).setCurrentFont(
             QFont(QStringLiteral("DejaVu Serif")));
@@ -505,7 +504,7 @@ TEST(FrmSettings, FontEditorCancelKeepsTheFontSettings)
     f.dlg().CmdBrowseFont->click();
     QStringList after;
     for (const LooseValue &v : f.font())
-        after << v.toText(locale);
+        after << v.toText();
     EXPECT_EQ(after, before);
     EXPECT_EQ(f.dlg().LFontName->caption(), QStringLiteral("DejaVu Sans"));
 }

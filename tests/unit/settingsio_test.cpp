@@ -334,20 +334,4 @@ TEST(SettingsStore, WhatOneLocaleSavesEveryOtherLoads)
     }
 }
 
-TEST(SettingsStore, DeleteRemovesOnlyTheProgramsKeys)
-{
-    ProgramFixture fx;
-    fx.startWithDefaults();
-    QByteArray store = withValue(fx.readStore(), "FontBold", std::nullopt);
-    store.prepend("; my notes\n");
-    store.append("[Other]\nKeep=me\n");
-    fx.writeStore(store);
-    DeleteSettings(fx.program().settings());
-    const QByteArray after = fx.readStore();
-    for (const SettingRow &row : settingsRecord())
-        EXPECT_FALSE(storedValue(after, row.key).has_value()) << row.key.toStdString();
-    EXPECT_TRUE(after.contains("; my notes\n")) << after.constData();
-    EXPECT_TRUE(after.contains("Keep=me"));
-}
-
 } // namespace

@@ -84,7 +84,7 @@ TEST(SystemColours, TheDefaultColoursThatGoTogetherReadUnderLightDarkAndHighCont
             const RgbValue form = fx.program().settingsForm().PFormColor->backColor();
             const RgbValue message = fx.program().settingsForm().PMessageColor->backColor();
             const auto text =
-                fx.program().programSettings().MessageFont[FontColorElement].toInt32(QLocale::c());
+                fx.program().programSettings().MessageFont[FontColorElement].toInt32();
             ASSERT_TRUE(text) << c.name;
             const RgbValue frame = RgbValue(fx.program().programSettings().FrameColor);
             const RgbValue caption = fx.program().messageForm().LMessageCaption->foreColor();
