@@ -331,7 +331,7 @@ void FrmSettings::CmdEnterMessageTime_Click()
 
 void FrmSettings::editColor(ColorBox *holder)
 {
-    CDlg->Flags = CommonDialog::CC_RGBINIT | CommonDialog::CC_FULLOPEN;
+    CDlg->Flags = CommonDialog::CC_RGBINIT;
     CDlg->Color = holder->backColor();
     if (!CDlg->ShowColor())
         return;
@@ -369,8 +369,7 @@ void FrmSettings::CmdBrowseFont_Click()
             return;
         *flags[i] = *flag;
     }
-    CDlg->Flags =
-        CommonDialog::CF_SCREENFONTS | CommonDialog::CF_PRINTERFONTS | CommonDialog::CF_EFFECTS;
+    CDlg->Flags = CommonDialog::CF_EFFECTS;
     if (!CDlg->ShowFont())
         return;
 
@@ -389,8 +388,7 @@ void FrmSettings::CmdBrowseSoundString_Click()
     CDlg->DialogTitle = QStringLiteral("Открытие звукового файла");
     CDlg->FileName = QStringLiteral("*.wav");
     CDlg->Filter = QStringLiteral("Windows Audio|*.wav|Все файлы|*.*");
-    CDlg->Flags = CommonDialog::OFN_HIDEREADONLY | CommonDialog::OFN_FILEMUSTEXIST |
-                  CommonDialog::OFN_LONGNAMES;
+    CDlg->Flags = CommonDialog::OFN_FILEMUSTEXIST;
     if (!CDlg->ShowOpen())
         return;
     if (!CDlg->FileName.isEmpty())

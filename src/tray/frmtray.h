@@ -31,12 +31,9 @@ public:
     // Mouse messages of the tray icon, as its event table knows them.
     enum TrayEvent : int {
         WM_MOUSEMOVE = 512,
-        WM_LBUTTONDOWN = 513,
         WM_LBUTTONUP = 514,
         WM_LBUTTONDBLCLK = 515,
-        WM_RBUTTONDOWN = 516,
         WM_RBUTTONUP = 517,
-        WM_MBUTTONDOWN = 519,
         WM_MBUTTONUP = 520,
     };
 

@@ -306,7 +306,8 @@ TEST(MessageComposition, SoundIsPlayedOnceOrStopped)
         m.form().InitMessageForm();
         ASSERT_EQ(m.fx.sound.requests.size(), 1u) << c.play;
         EXPECT_EQ(m.fx.sound.requests[0].file, c.file);
-        EXPECT_EQ(m.fx.sound.requests[0].flags, 19u);
+        // Once, and not over a sound that still plays.
+        EXPECT_EQ(m.fx.sound.requests[0].flags, SND_NOSTOP);
     }
 }
 

@@ -367,7 +367,7 @@ TEST_P(PulseSoundPlayerFormatTest, PlayedFileIsAudible)
     auto recorder = record();
     PulseSoundPlayer player;
 
-    player.sndPlaySound(file, SND_ASYNC | SND_NODEFAULT);
+    player.sndPlaySound(file, 0);
 
     EXPECT_TRUE(player.isPlaying());
     EXPECT_TRUE(waitUntil([&] { return !player.isPlaying(); }));
@@ -416,7 +416,7 @@ TEST_F(PulseSoundPlayerTest, TheStreamPlacesEachChannelWhereTheFileSays)
         const QString file = path(QString("map-%1.wav").arg(c.channels));
         ASSERT_TRUE(writeTone(file, kLow, 0.3, SF_FORMAT_PCM_16, 8000, c.channels, c.container))
             << c.name;
-        player.sndPlaySound(file, SND_ASYNC | SND_LOOP);
+        player.sndPlaySound(file, SND_LOOP);
         QByteArray inputs;
         EXPECT_TRUE(waitUntil([&] {
             return server_.pactl({"list", "sink-inputs"}, &inputs) &&
@@ -441,12 +441,12 @@ TEST_F(PulseSoundPlayerTest, LoopRepeatsUntilTheStopRequestEndsIt)
     auto recorder = record();
     PulseSoundPlayer player;
 
-    player.sndPlaySound(shortLow(), SND_ASYNC | SND_LOOP);
+    player.sndPlaySound(shortLow(), SND_LOOP);
     ASSERT_TRUE(recorder->waitForTone(kLow));
     ASSERT_TRUE(recorder->waitForMore(1.0));
     EXPECT_TRUE(player.isPlaying());
     // The stop request works whatever flags come with it.
-    player.sndPlaySound(std::nullopt, SND_ASYNC | SND_NOSTOP);
+    player.sndPlaySound(std::nullopt, SND_NOSTOP);
 
     EXPECT_TRUE(waitUntil([&] { return !player.isPlaying(); }));
     EXPECT_EQ(peakAfterMargin(*recorder), 0.0);
@@ -456,7 +456,7 @@ TEST_F(PulseSoundPlayerTest, DestructorEndsPlayingSound)
 {
     auto recorder = record();
     auto player = std::make_unique<PulseSoundPlayer>();
-    player->sndPlaySound(shortLow(), SND_ASYNC | SND_LOOP);
+    player->sndPlaySound(shortLow(), SND_LOOP);
     ASSERT_TRUE(recorder->waitForTone(kLow));
 
     player.reset();
@@ -474,10 +474,10 @@ TEST_F(PulseSoundPlayerTest, NostopRequestIsIgnoredWhileASoundPlays)
     auto recorder = record();
     PulseSoundPlayer player;
     // Nothing plays yet, so NOSTOP does not hold this one back.
-    player.sndPlaySound(shortLow(), SND_ASYNC | SND_LOOP | SND_NOSTOP);
+    player.sndPlaySound(shortLow(), SND_LOOP | SND_NOSTOP);
     ASSERT_TRUE(recorder->waitForTone(kLow));
 
-    player.sndPlaySound(high(), SND_ASYNC | SND_NOSTOP);
+    player.sndPlaySound(high(), SND_NOSTOP);
     ASSERT_TRUE(recorder->waitForMore(1.5));
 
     EXPECT_TRUE(player.isPlaying());
@@ -491,10 +491,10 @@ TEST_F(PulseSoundPlayerTest, NewRequestReplacesPlayingSound)
 {
     auto recorder = record();
     PulseSoundPlayer player;
-    player.sndPlaySound(shortLow(), SND_ASYNC | SND_LOOP);
+    player.sndPlaySound(shortLow(), SND_LOOP);
     ASSERT_TRUE(recorder->waitForTone(kLow));
 
-    player.sndPlaySound(high(), SND_ASYNC);
+    player.sndPlaySound(high(), 0);
 
     // The loop would never end by itself.
     EXPECT_TRUE(waitUntil([&] { return !player.isPlaying(); }));
@@ -547,10 +547,10 @@ TEST_F(PulseSoundPlayerTest, UnplayableFilesPlayNothing)
     ::testing::internal::CaptureStderr();
     for (const QString &file : {missing, directory, fifo, fedFifo, QString("/dev/zero"), empty,
                                 text, badRiff, headerOnly, truncated, QString()}) {
-        player.sndPlaySound(file, SND_ASYNC | SND_NODEFAULT);
+        player.sndPlaySound(file, 0);
         EXPECT_TRUE(waitUntil([&] { return !player.isPlaying(); })) << file.toStdString();
     }
-    player.sndPlaySound(fifo, SND_ASYNC | SND_LOOP);
+    player.sndPlaySound(fifo, SND_LOOP);
     EXPECT_TRUE(waitUntil([&] { return !player.isPlaying(); }));
     const std::string errors = ::testing::internal::GetCapturedStderr();
 
@@ -567,7 +567,7 @@ TEST_F(PulseSoundPlayerTest, RestartedServerIsUsedForTheNextSound)
     PulseSoundPlayer player;
     {
         auto recorder = record();
-        player.sndPlaySound(low(), SND_ASYNC);
+        player.sndPlaySound(low(), 0);
         ASSERT_TRUE(recorder->waitForTone(kLow));
     }
     ASSERT_TRUE(waitUntil([&] { return !player.isPlaying(); }));
@@ -576,7 +576,7 @@ TEST_F(PulseSoundPlayerTest, RestartedServerIsUsedForTheNextSound)
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 
     auto recorder = record("rec2.raw");
-    player.sndPlaySound(high(), SND_ASYNC);
+    player.sndPlaySound(high(), 0);
     EXPECT_TRUE(recorder->waitForTone(kHigh));
 }
 
@@ -587,11 +587,11 @@ TEST_F(PulseSoundPlayerTest, UnresponsiveServerNeverBlocksTheCaller)
     timer.start();
     {
         PulseSoundPlayer player;
-        player.sndPlaySound(low(), SND_ASYNC | SND_LOOP);
-        player.sndPlaySound(high(), SND_ASYNC);
-        player.sndPlaySound(high(), SND_ASYNC | SND_NOSTOP);
+        player.sndPlaySound(low(), SND_LOOP);
+        player.sndPlaySound(high(), 0);
+        player.sndPlaySound(high(), SND_NOSTOP);
         player.sndPlaySound(std::nullopt, 0);
-        player.sndPlaySound(low(), SND_ASYNC);
+        player.sndPlaySound(low(), 0);
         QThread::msleep(300);
     }
     // libpulse itself gives up on a silent server only after 30 s.
@@ -617,11 +617,11 @@ TEST(PulseSoundPlayerWithoutServer, RequestsFailQuietly)
     ::testing::internal::CaptureStderr();
     {
         PulseSoundPlayer player;
-        player.sndPlaySound(file, SND_ASYNC);
+        player.sndPlaySound(file, 0);
         EXPECT_TRUE(waitUntil([&] { return !player.isPlaying(); }));
-        player.sndPlaySound(file, SND_ASYNC | SND_LOOP);
+        player.sndPlaySound(file, SND_LOOP);
         EXPECT_TRUE(waitUntil([&] { return !player.isPlaying(); }));
-        player.sndPlaySound(file, SND_ASYNC | SND_LOOP);
+        player.sndPlaySound(file, SND_LOOP);
         player.sndPlaySound(std::nullopt, 0);
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
@@ -656,7 +656,7 @@ TEST(PulseSoundPlayerWithoutServer, IdleWorkerNeverWakesUp)
     PulseSoundPlayer player;
     EXPECT_EQ(workers(), earlier);
 
-    player.sndPlaySound(file, SND_ASYNC);
+    player.sndPlaySound(file, 0);
     ASSERT_TRUE(waitUntil([&] { return !player.isPlaying(); }));
     QThread::msleep(100);
     auto before = workers();

@@ -6,8 +6,7 @@ namespace tockbell {
 
 void PlaySoundFile(SoundService &sound, const QString &path, bool loop, std::int32_t play)
 {
-    const unsigned flags = loop ? (SND_ASYNC | SND_NODEFAULT | SND_LOOP | SND_NOSTOP)
-                                : (SND_ASYNC | SND_NODEFAULT | SND_NOSTOP);
+    const unsigned flags = loop ? (SND_LOOP | SND_NOSTOP) : SND_NOSTOP;
     if (play != 0)
         sound.sndPlaySound(path, flags);
     else

@@ -6,8 +6,6 @@
 namespace tockbell {
 
 // Flag bits of a playback request.
-inline constexpr unsigned SND_ASYNC = 0x01;
-inline constexpr unsigned SND_NODEFAULT = 0x02;
 inline constexpr unsigned SND_LOOP = 0x08;
 inline constexpr unsigned SND_NOSTOP = 0x10;
 

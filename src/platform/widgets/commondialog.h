@@ -20,13 +20,8 @@ class CommonDialog {
 public:
     enum Flag : std::uint32_t {
         CC_RGBINIT = 0x1,
-        CC_FULLOPEN = 0x2,
-        CF_SCREENFONTS = 0x1,
-        CF_PRINTERFONTS = 0x2,
         CF_EFFECTS = 0x100,
-        OFN_HIDEREADONLY = 0x4,
         OFN_FILEMUSTEXIST = 0x1000,
-        OFN_LONGNAMES = 0x200000,
     };
 
     // Stands in for the user: gets the dialog, set up but not shown, changes it as a user
