@@ -23,6 +23,9 @@ TEST(Conversions, Int32AcceptsSignedDecimalsWithBlanksInRange)
         {"-2147483648", std::numeric_limits<std::int32_t>::min()},
         {"2147483648", std::nullopt},
         {"99999999999999999999999", std::nullopt},
+        {"18446744073709551620", std::nullopt}, // 2^64 + 4 must not wrap round to 4
+        {"-18446744073709551620", std::nullopt},
+        {"000000000000000000000000042", 42}, // leading zeros are no overflow
         {"", std::nullopt},
         {"  ", std::nullopt},
         {"-", std::nullopt},
@@ -41,6 +44,7 @@ TEST(Conversions, Int16RangeIsChecked)
     EXPECT_EQ(parseInt16("32767"), std::int16_t(32767));
     EXPECT_EQ(parseInt16("-32768"), std::int16_t(-32768));
     EXPECT_EQ(parseInt16("32768"), std::nullopt);
+    EXPECT_EQ(parseInt16("18446744073709551620"), std::nullopt); // 2^64 + 4
 }
 
 TEST(Conversions, RealAcceptsLocaleSeparatorAndPointButNoOddForms)
