@@ -9,12 +9,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <random>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,10 +65,11 @@ bool commitSet(const QString &path, QChar set)
     return store.commit();
 }
 
-// A running saveloop; started() has returned once it has begun saving.
+// A running saveloop; started() has returned once it has begun saving. With retries, a commit
+// that fails is saved again up to that many times, and output() tells how commits failed.
 class Saver {
 public:
-    Saver(const QString &path, const char *sets, int count)
+    Saver(const QString &path, const char *sets, int count, int retries = -1)
     {
         int pipeFds[2];
         if (::pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -76,9 +80,13 @@ public:
         const QByteArray program = QFile::encodeName(kSaveloop);
         const QByteArray file = QFile::encodeName(path);
         const QByteArray countText = QByteArray::number(count);
+        const QByteArray retriesText = QByteArray::number(retries);
         char *argv[] = {const_cast<char *>(program.constData()),
-                        const_cast<char *>(file.constData()), const_cast<char *>(sets),
-                        const_cast<char *>(countText.constData()), nullptr};
+                        const_cast<char *>(file.constData()),
+                        const_cast<char *>(sets),
+                        const_cast<char *>(countText.constData()),
+                        retries >= 0 ? const_cast<char *>(retriesText.constData()) : nullptr,
+                        nullptr};
         if (::posix_spawn(&m_pid, program.constData(), &actions, nullptr, argv, environ) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -124,6 +132,21 @@ public:
         if (!m_reaped && ::waitpid(m_pid, &m_status, WNOHANG) == m_pid)
             m_reaped = true;
         return m_reaped;
+    }
+    // What it wrote after its start: one line "<count> <kind> <code>" for each StoreError a
+    // commit failed with. Reads to the end, so only once it has ended.
+    QStringList output()
+    {
+        QByteArray bytes;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(m_ready, buffer, sizeof buffer)) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                break;
+            bytes.append(buffer, n);
+        }
+        return QString::fromUtf8(bytes).split(u'\n', Qt::SkipEmptyParts);
     }
 
 private:
@@ -188,12 +211,43 @@ TEST_F(Reliability, AKillDuringASaveLeavesTheOldOrTheNewSetAndTheNextCommitWorks
     EXPECT_GT(lockLeft, kKills / 10);
 }
 
+// What a commit that loses the race for the lock reports, learnt by holding the lock while one
+// is tried; none when that commit did not fail cleanly, leaving the file as it was.
+std::optional<StoreError> lostLockError(const QString &path)
+{
+    const QByteArray before = readBytes(path);
+    const QByteArray lockPath = QFile::encodeName(path + ".lock");
+    const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return {};
+    std::optional<StoreError> error;
+    if (::flock(fd, LOCK_EX) == 0) {
+        SettingsStore store(path);
+        for (const SettingRow &row : settingsRecord())
+            store.save(row.section, row.key, saveloopValue(u'B', row.key));
+        if (!store.commit() && readBytes(path) == before)
+            error = store.lastError();
+        ::unlink(lockPath.constData());
+    }
+    ::close(fd);
+    return error;
+}
+
+// Each commit waits a while for the lock, then gives up; a machine busy enough makes one give up
+// now and then. That must be a clean failure: the store says it was busy, the file stays whole,
+// and the save that is made again goes through. A commit that fails otherwise fails the test.
 TEST_F(Reliability, TwoProcessesSavingAtOnceLeaveTheCompleteFileOfOne)
 {
     constexpr int kCommits = 200;
-    Watchdog watchdog("two savers", std::chrono::seconds(60));
-    Saver a(path, "A", kCommits);
-    Saver b(path, "B", kCommits);
+    constexpr int kRetries = 10;
+    Watchdog watchdog("two savers", std::chrono::seconds(100));
+    ASSERT_TRUE(commitSet(path, u'A'));
+    const std::optional<StoreError> lostLock = lostLockError(path);
+    ASSERT_TRUE(lostLock) << "a commit beside a held lock must fail cleanly";
+    ASSERT_EQ(lostLock->kind, StoreError::Busy);
+    ASSERT_EQ(whichSet(readBytes(path)), 'A');
+    Saver a(path, "A", kCommits, kRetries);
+    Saver b(path, "B", kCommits, kRetries);
     ASSERT_TRUE(a.started());
     ASSERT_TRUE(b.started());
     int reads = 0;
@@ -209,11 +263,22 @@ TEST_F(Reliability, TwoProcessesSavingAtOnceLeaveTheCompleteFileOfOne)
         ++seen[set];
         ++reads;
     }
-    EXPECT_EQ(a.wait(), 0) << "a commit of set A failed";
-    EXPECT_EQ(b.wait(), 0) << "a commit of set B failed";
+    EXPECT_EQ(a.wait(), 0) << "a save of set A never went through";
+    EXPECT_EQ(b.wait(), 0) << "a save of set B never went through";
+    int lost = 0;
+    for (const QString &line : a.output() + b.output()) {
+        const QStringList fields = line.split(u' ');
+        ASSERT_EQ(fields.size(), 3) << line.toStdString();
+        EXPECT_EQ(fields[1].toInt(), int(lostLock->kind))
+            << "a commit failed otherwise than on the lock: " << line.toStdString();
+        EXPECT_EQ(fields[2].toInt(), lostLock->code) << line.toStdString();
+        lost += fields[0].toInt();
+    }
     EXPECT_NE(whichSet(readBytes(path)), '?');
     EXPECT_EQ(folderEntries(folder), QStringList{"Tockbell.ini"});
-    std::printf("%d reads while saving: %d of set A, %d of set B\n", reads, seen['A'], seen['B']);
+    std::printf("%d reads while saving: %d of set A, %d of set B; commits that lost the lock and "
+                "were made again: %d\n",
+                reads, seen['A'], seen['B'], lost);
 }
 
 TEST_F(Reliability, AWriterKilledWhileSavingNeverBlocksTheOther)
