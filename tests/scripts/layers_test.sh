@@ -4,7 +4,8 @@
 #   platform < settings, shared < message, dialogs < tray < app < the files right in src/
 #
 # Folders on one level (settings and shared, message and dialogs) do not reach each other
-# either, and only src/platform includes the headers of X11, xcb, PulseAudio and libsndfile.
+# either, and only the source files of src/platform include the headers of X11, xcb, PulseAudio
+# and libsndfile (none of our headers does).
 # Fails naming every file and line that breaks the rule; tests/ and bench/ are not looked at.
 # It first checks itself on a small tree, clean and then with faults planted in it.
 set -uo pipefail
@@ -41,8 +42,9 @@ check_file() {
     if [[ $target == *..* ]]; then
       echo "$where:$n: includes $target: name our headers from src/ (folder/file.h)"
       faults=$((faults + 1))
-    elif [[ $folder != platform && $target =~ ^($desktop_headers)[/.] ]]; then
-      echo "$where:$n: includes $target: only src/platform uses the desktop's libraries"
+    elif [[ $target =~ ^($desktop_headers)[/.] && ($folder != platform || $file == *.h) ]]; then
+      echo "$where:$n: includes $target: only src/platform's source files use the desktop's" \
+        "libraries"
       faults=$((faults + 1))
     elif [[ $target == */* ]]; then
       reaches "$where:$n" "$folder" "$own" includes "${target%%/*}" || faults=$((faults + 1))
@@ -94,7 +96,8 @@ plant() { # plant FILE LINE...: appends the lines to the scratch tree's src/FILE
   mkdir -p -- "${file%/*}"
   printf '%s\n' "$@" >>"$file"
 }
-plant platform/desktop/base.h '#include <QString>' '#include <X11/Xlib.h>' '#include <sys/types.h>'
+plant platform/desktop/base.h '#include <QString>' '#include <sys/types.h>'
+plant platform/desktop/base.cpp '#include "platform/desktop/base.h"' '#include <X11/Xlib.h>'
 plant settings/holders.h '#include "platform/desktop/base.h"' '#include "settings/other.h"'
 plant tray/frmtray.cpp '#include "message/frmmessage.h"' '#include "dialogs/frmsettings.h"'
 plant app/CMakeLists.txt 'target_link_libraries(tockbell_app PRIVATE tockbell_tray tockbell_core)'
@@ -106,8 +109,9 @@ plant message/frmmessage.cpp '#include "dialogs/frmsettings.h"'
 plant settings/CMakeLists.txt 'target_link_libraries(tockbell_settings PUBLIC tockbell_tray)'
 plant dialogs/frmsettings.cpp '#include <pulse/context.h>' '#include "../tray/frmtray.h"'
 plant extra/thing.h '#include "platform/desktop/base.h"'
-expect_faults "an include above, one beside, a link above, a desktop header outside platform, \
-a path with .. and a folder with no level each fail" 6 "$scratch/src"
+plant platform/desktop/keys.h '#include <xcb/xcb.h>'
+expect_faults "an include above, one beside, a link above, a desktop header outside platform or \
+in a header, a path with .. and a folder with no level each fail" 7 "$scratch/src"
 
 if check_layers "$root/src"; then
   echo "ok: src/ keeps its layers"
