@@ -20,9 +20,10 @@ if(NOT TOCKBELL_CLANG_FORMAT)
 else()
   execute_process(COMMAND ${TOCKBELL_CLANG_FORMAT} --version OUTPUT_VARIABLE tockbell_format_version
                   RESULT_VARIABLE tockbell_format_status ERROR_QUIET)
-  if(NOT tockbell_format_status EQUAL 0
-     OR NOT tockbell_format_version MATCHES "version ${TOCKBELL_CLANG_FORMAT_MAJOR}\\.")
-    string(STRIP "${tockbell_format_version}" tockbell_format_version)
+  string(REGEX REPLACE "\n.*" "" tockbell_format_version "${tockbell_format_version}")
+  if(NOT tockbell_format_status EQUAL 0)
+    set(tockbell_format_problem "${TOCKBELL_CLANG_FORMAT} cannot be run (${tockbell_format_status})")
+  elseif(NOT tockbell_format_version MATCHES "version ${TOCKBELL_CLANG_FORMAT_MAJOR}\\.")
     set(tockbell_format_problem
         "${TOCKBELL_CLANG_FORMAT} is not clang-format ${TOCKBELL_CLANG_FORMAT_MAJOR} \
 (${tockbell_format_version}); set TOCKBELL_CLANG_FORMAT to clang-format-${TOCKBELL_CLANG_FORMAT_MAJOR}")
