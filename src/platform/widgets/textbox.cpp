@@ -104,9 +104,9 @@ void TextBox::dropEvent(QDropEvent *event)
         QLineEdit::dropEvent(event);
         return;
     }
-    QMimeData data;
-    data.setText(oneLine(given->text()));
-    QDropEvent drop(event->position(), event->possibleActions(), &data, event->buttons(),
+    QMimeData flattened;
+    flattened.setText(oneLine(given->text()));
+    QDropEvent drop(event->position(), event->possibleActions(), &flattened, event->buttons(),
                     event->modifiers(), event->type());
     drop.setDropAction(event->dropAction());
     QLineEdit::dropEvent(&drop);
