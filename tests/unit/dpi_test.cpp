@@ -78,9 +78,9 @@ void expectTextsFit(QWidget *window)
             text.remove(QLatin1Char('&'));
             EXPECT_LT(fm.horizontalAdvance(text), button->width()) << where(w);
             EXPECT_LE(fm.height(), button->height()) << where(w);
-        } else if (auto *box = qobject_cast<QAbstractButton *>(w)) {
-            EXPECT_LE(box->sizeHint().width(), box->width()) << where(w);
-            EXPECT_LE(fm.height(), box->height()) << where(w);
+        } else if (auto *check = qobject_cast<QAbstractButton *>(w)) {
+            EXPECT_LE(check->sizeHint().width(), check->width()) << where(w);
+            EXPECT_LE(fm.height(), check->height()) << where(w);
         } else if (auto *field = qobject_cast<QLineEdit *>(w)) {
             EXPECT_LE(fm.height(), field->height()) << where(w);
         }
@@ -89,9 +89,10 @@ void expectTextsFit(QWidget *window)
             continue;
         for (QWidget *other :
              w->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (other != w && other->isVisibleTo(window) && !other->isWindow())
+            if (other != w && other->isVisibleTo(window) && !other->isWindow()) {
                 EXPECT_FALSE(area.intersects(textArea(other)))
                     << where(w) << " overlaps " << where(other);
+            }
         }
     }
 }
