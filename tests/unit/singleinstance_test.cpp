@@ -120,7 +120,7 @@ struct Folder {
     QString cacheLock = dir.filePath("cache/tockbell.lock");
     Folder()
     {
-        for (const QString &sub : {"runtime", "cache"}) {
+        for (const char *sub : {"runtime", "cache"}) {
             QDir().mkdir(dir.filePath(sub));
             QFile::setPermissions(dir.filePath(sub), QFileDevice::ReadOwner |
                                                          QFileDevice::WriteOwner |
