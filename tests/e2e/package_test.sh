@@ -352,11 +352,13 @@ stop_tockbell
 
 # --- running with the declared dependencies only ------------------------------------------
 # What the program loaded, shared objects and Qt plugins included, must come from packages its
-# Depends pull in. Beyond those it may use what its Recommends bring, and libXcursor (with
-# libXrender), which Qt's X11 plugin opens only if it is there and does without otherwise.
+# Depends pull in. Beyond those it may use what its Recommends bring, libXcursor (with
+# libXrender), which Qt's X11 plugin opens only if it is there and does without otherwise, and
+# Qt's SVG plugins, which draw the icon theme's pictures of the style's icons where they are
+# installed (the program's own pictures are PNG).
 {
   dependency_closure "$depends"
-  printf '%s\n' libxcursor1 libxrender1
+  printf '%s\n' libxcursor1 libxrender1 libqt6svg6
   dependency_closure "$(field Recommends)"
 } | sort -u >"$LOGS/dependency-closure.txt"
 sort -u "$WORK/mapped.txt" | file_owners >"$LOGS/mapped-files.txt"

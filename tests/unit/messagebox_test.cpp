@@ -35,6 +35,9 @@ TEST(WarningBox, TheWholeTextCanBeReadWithinTheScreen)
             EXPECT_TRUE(area.contains(box.frameGeometry())) << c.name;
             EXPECT_EQ(box.windowTitle(), QStringLiteral("Токбелл")) << c.name;
             EXPECT_EQ(box.icon(), QMessageBox::Warning) << c.name;
+            // Cyrillic О and К, as every other button of the program reads; Qt's own Russian
+            // "OK" is Latin.
+            EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QStringLiteral("&ОК")) << c.name;
             auto *view = box.findChild<QTextEdit *>();
             ASSERT_NE(view, nullptr) << c.name;
             EXPECT_TRUE(view->isVisible()) << c.name;

@@ -1,5 +1,6 @@
 #include "platform/widgets/messagebox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -93,6 +94,8 @@ void QtMessageBoxService::warning(const QString &text, const QString &title)
                     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                         Qt::WindowCloseButtonHint);
     box.setWindowIcon(QApplication::windowIcon());
+    // Written with the Cyrillic О and К like every other button here; Qt's Russian one is Latin.
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("&ОК"));
     showWrappedAnywhere(box, text);
     box.exec();
 }
