@@ -43,6 +43,11 @@ ends_quietly() {
   assert_eq 0 "$EXIT_STATUS" "$2 ends with status 0"
 }
 
+# What the latest start printed, its command line aside.
+last_start_output() {
+  tail -n +2 -- "$(printf '%s/logs/tockbell-%02d.log' "$E2E_ARTIFACTS" "$E2E_STARTS")"
+}
+
 # The name is taken when it is listed among the sockets of this network namespace.
 name_listening() { grep -q " @$NAME\$" /proc/net/unix; }
 
@@ -111,6 +116,12 @@ run_case() {
 
   start_with "$env"
   ends_quietly "$TOCKBELL_PID" "$label: a second start"
+  if [[ -n $SQUATTER_PID ]]; then
+    check "$label: a second start says whose the name is" \
+      grep -q 'is held by user id' <<<"$(last_start_output)"
+  else
+    assert_eq "" "$(last_start_output)" "$label: a second start prints nothing"
+  fi
   check "$label: one tray icon" wait_for_tray_icons 1 5
   start_with "$env" /SET
   ends_quietly "$TOCKBELL_PID" "$label: a second start with /SET"

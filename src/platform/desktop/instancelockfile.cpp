@@ -5,13 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tockbell {
 namespace {
@@ -27,6 +28,22 @@ bool isPrivateFolder(const QString &folder)
 QString describe(const QString &path, int error)
 {
     return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The folder Qt takes, and makes, as the runtime folder when XDG_RUNTIME_DIR is unset (an older
+// build's lock may be there). Worked out here because Qt's own answer comes with a warning on
+// stderr, and a second start ends silently.
+QString sharedTemporaryRuntimeFolder()
+{
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd *found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return {};
+    const QString folder =
+        QDir::tempPath() + QStringLiteral("/runtime-") + QFile::decodeName(found->pw_name);
+    (void)::mkdir(QFile::encodeName(folder).constData(), 0700);
+    return folder;
 }
 
 } // namespace
@@ -68,8 +85,10 @@ QString InstanceLockFile::defaultLockPath()
     // A relative XDG_RUNTIME_DIR is not a runtime folder (the XDG rules say to ignore it).
     const QString variable = qEnvironmentVariable("XDG_RUNTIME_DIR");
     QString dir;
-    if (variable.isEmpty() || QDir::isAbsolutePath(variable))
-        dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (variable.isEmpty())
+        dir = sharedTemporaryRuntimeFolder();
+    else if (QDir::isAbsolutePath(variable))
+        dir = variable;
     // Qt gives no runtime folder when the fallback name in the shared temporary folder is
     // taken by someone else; the user's cache folder is theirs alone.
     if (dir.isEmpty() || !isPrivateFolder(dir))
