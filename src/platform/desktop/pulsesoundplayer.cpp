@@ -1,6 +1,7 @@
 #include "platform/desktop/pulsesoundplayer.h"
 
 #include "platform/desktop/posixfile.h"
+#include "platform/desktop/soundlibraries.h"
 
 #include <QFile>
 #include <algorithm>
@@ -257,12 +258,12 @@ struct PulseSoundPlayer::Impl {
     // Owned jointly with the worker, which may outlive the player when abandoned.
     struct Shared {
         std::mutex mutex;
-        std::condition_variable wake;
         std::condition_variable exited;
         std::optional<Request> pending;
         bool active = false;
         bool quit = false;
-        bool workerDone = false;
+        // A worker runs while there is something to play and ends when nothing is left.
+        bool running = false;
         std::atomic<bool> stop{false};
         // The loop of the playback in progress, woken by a stop request (under mutex).
         pa_mainloop *loop = nullptr;
@@ -286,10 +287,9 @@ void PulseSoundPlayer::Impl::run(std::shared_ptr<Shared> s)
 {
     pthread_setname_np(pthread_self(), "tockbell-sound");
     std::unique_lock lock(s->mutex);
-    for (;;) {
-        s->wake.wait(lock, [&] { return s->quit || s->pending.has_value(); });
-        if (s->quit)
-            break;
+    // Started with a request; one that comes while a sound plays is taken next. An idle player
+    // keeps no thread: the next sound starts another.
+    while (!s->quit && s->pending) {
         const Request request = std::move(*s->pending);
         s->pending.reset();
         s->active = true;
@@ -299,7 +299,7 @@ void PulseSoundPlayer::Impl::run(std::shared_ptr<Shared> s)
         lock.lock();
         s->active = false;
     }
-    s->workerDone = true;
+    s->running = false;
     s->exited.notify_all();
 }
 
@@ -308,7 +308,7 @@ void PulseSoundPlayer::Impl::play(const Request &request, Shared &s)
     const auto stopped = [&] { return s.stop.load(std::memory_order_relaxed); };
 
     const UniqueFd fd = openSoundFile(request.path);
-    if (!fd)
+    if (!fd || !soundLibrariesLoaded())
         return;
     SF_INFO info{};
     const std::unique_ptr<SNDFILE, SndfileCloser> file(
@@ -396,16 +396,15 @@ PulseSoundPlayer::PulseSoundPlayer() : d(std::make_unique<Impl>()) {}
 
 PulseSoundPlayer::~PulseSoundPlayer()
 {
-    if (!d->worker.joinable())
-        return;
     Impl::Shared &s = *d->shared;
     std::unique_lock lock(s.mutex);
     s.quit = true;
     s.pending.reset();
     s.requestStop();
-    s.wake.notify_all();
-    const bool done = s.exited.wait_for(lock, kJoinTimeout, [&] { return s.workerDone; });
+    const bool done = s.exited.wait_for(lock, kJoinTimeout, [&] { return !s.running; });
     lock.unlock();
+    if (!d->worker.joinable())
+        return;
     // A worker stuck in a call to an unresponsive server is left behind; it owns its share of
     // the state and ends on its own once the server answers or goes away.
     if (done)
@@ -428,15 +427,18 @@ void PulseSoundPlayer::sndPlaySound(const std::optional<QString> &file, unsigned
         return;
     s.requestStop();
     s.pending = Request{QFile::encodeName(*file), flags};
-    if (!d->worker.joinable()) {
-        try {
-            d->worker = std::thread(&Impl::run, d->shared);
-        } catch (const std::system_error &) {
-            s.pending.reset();
-            return;
-        }
+    if (s.running)
+        return;
+    // The last worker has found nothing more to play and is ending, or has ended; it takes the
+    // lock no more, so waiting for it here is short.
+    if (d->worker.joinable())
+        d->worker.join();
+    try {
+        d->worker = std::thread(&Impl::run, d->shared);
+        s.running = true;
+    } catch (const std::system_error &) {
+        s.pending.reset();
     }
-    s.wake.notify_one();
 }
 
 bool PulseSoundPlayer::isPlaying() const
