@@ -75,7 +75,12 @@ void FrmSettings::buildControls()
         editor->setAccessibleName(editorName);
         placeTwips(editor, FMessage, kEditorLeft, top, 615, kRowHeight);
     };
-    auto textOf = [](const Label *label) { return [label] { return label->caption(); }; };
+    // The value labels hold settings of any length; QLabel would lay out all of one at every
+    // paint, so it is given only what the row can show.
+    auto textOf = [](Label *label) {
+        label->setShowsOnlyWhatFits(true);
+        return [label] { return label->caption(); };
+    };
     auto colourOf = [](const ColorBox *box) {
         return [box] { return toQColor(box->backColor()).name(QColor::HexRgb).toUpper(); };
     };

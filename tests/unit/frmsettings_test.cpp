@@ -699,6 +699,33 @@ TEST(FrmSettings, IsMeasuredAndPolishedOnlyAtItsFirstShowingAndThenComplete)
     }
 }
 
+// The holder and the store keep a message of any length whole; the dialog lays out only what
+// its row can show of it.
+TEST(FrmSettings, AMessageOfTenMegabytesIsKeptWholeAndLaidOutOnlyAsFarAsItsRowReaches)
+{
+    QString message;
+    message.reserve(10 << 20);
+    while (message.size() < (10 << 20))
+        message += QStringLiteral("Пора обедать, ");
+    message += QStringLiteral("конец");
+    SettingsFixture f;
+    f.open();
+    f.dlg().LMessageString->setCaption(message);
+    f.dlg().CmdOK->click();
+    EXPECT_TRUE(f.store().at(QStringLiteral("General/MessageString")) == message);
+
+    f.open();
+    Label *holder = f.dlg().LMessageString;
+    EXPECT_TRUE(holder->caption() == message);
+    f.dlg().grab();
+    EXPECT_LT(holder->text().size(), 1000);
+    EXPECT_TRUE(message.startsWith(holder->text()));
+    // What is saved again is still the whole message.
+    f.removeStore();
+    f.dlg().CmdOK->click();
+    EXPECT_TRUE(f.store().at(QStringLiteral("General/MessageString")) == message);
+}
+
 TEST(FrmSettings, FocusOrderRunsFromTheButtonsThroughTheEditorsToTheCheckBoxes)
 {
     SettingsFixture f;
