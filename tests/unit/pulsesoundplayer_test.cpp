@@ -435,6 +435,34 @@ TEST_F(PulseSoundPlayerTest, TheStreamPlacesEachChannelWhereTheFileSays)
     }
 }
 
+// As paplay does: a server that mixes in 16 bits takes 16-bit blocks as they are and asks for
+// more once per buffer, where it converts float blocks one by one and asks once per block (and
+// each request wakes the player). Deeper samples keep their precision.
+TEST_F(PulseSoundPlayerTest, SamplesGoToTheServerInTheFilesOwnPrecision)
+{
+    const std::pair<int, const char *> cases[] = {{SF_FORMAT_PCM_16, "s16le"},
+                                                  {SF_FORMAT_PCM_U8, "s16le"},
+                                                  {SF_FORMAT_IMA_ADPCM, "s16le"},
+                                                  {SF_FORMAT_PCM_24, "float32le"},
+                                                  {SF_FORMAT_FLOAT, "float32le"}};
+    for (const auto &[format, expected] : cases) {
+        SCOPED_TRACE(expected);
+        const QString file = path("deep.wav");
+        ASSERT_TRUE(writeTone(file, kLow, 5, format, 44100, 2));
+        PulseSoundPlayer player;
+        player.sndPlaySound(file, 0);
+        QByteArray inputs;
+        EXPECT_TRUE(waitUntil([&] {
+            return server_.pactl({"list", "sink-inputs"}, &inputs) &&
+                   inputs.contains("Sample Specification");
+        }));
+        EXPECT_TRUE(inputs.contains(QByteArray("Sample Specification: ") + expected + " 2ch"))
+            << inputs.toStdString();
+        player.sndPlaySound(std::nullopt, 0);
+        EXPECT_TRUE(waitUntil([&] { return !player.isPlaying(); }));
+    }
+}
+
 TEST_F(PulseSoundPlayerTest, LoopRepeatsUntilTheStopRequestEndsIt)
 {
     auto recorder = record();

@@ -39,6 +39,28 @@ struct Request {
     unsigned flags = 0;
 };
 
+// Whether the file's samples have no more than 16 bits. They go to the server in the file's own
+// precision, as paplay sends them: 16-bit when that is all there is, else 32-bit float. A server
+// that mixes in 16 bits (PulseAudio's default) takes 16-bit blocks as they are and asks for more
+// once per buffer, where it converts other blocks one by one and asks once per block; each
+// request wakes the worker.
+bool hasSixteenBitsAtMost(int format)
+{
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+    case SF_FORMAT_IMA_ADPCM:
+    case SF_FORMAT_MS_ADPCM:
+    case SF_FORMAT_GSM610:
+        return true;
+    default:
+        return false;
+    }
+}
+
 struct SndfileCloser {
     void operator()(SNDFILE *file) const { sf_close(file); }
 };
@@ -315,7 +337,9 @@ void PulseSoundPlayer::Impl::play(const Request &request, Shared &s)
         sf_open_fd(fd.get(), SFM_READ, &info, SF_FALSE));
     if (!file || info.channels <= 0 || info.channels > int(PA_CHANNELS_MAX) || info.samplerate <= 0)
         return;
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(info.samplerate),
+    const bool shortSamples = hasSixteenBitsAtMost(info.format);
+    const pa_sample_spec spec{shortSamples ? PA_SAMPLE_S16NE : PA_SAMPLE_FLOAT32NE,
+                              static_cast<uint32_t>(info.samplerate),
                               static_cast<uint8_t>(info.channels)};
     if (!pa_sample_spec_valid(&spec))
         return;
@@ -323,14 +347,19 @@ void PulseSoundPlayer::Impl::play(const Request &request, Shared &s)
 
     const sf_count_t chunkFrames = std::max(1, info.samplerate * kChunkMilliseconds / 1000);
     const sf_count_t maxFramesPerPass = sf_count_t(info.samplerate) * kMaxSecondsPerPass;
-    const size_t frameBytes = static_cast<size_t>(info.channels) * sizeof(float);
-    std::vector<float> buffer(static_cast<size_t>(chunkFrames * info.channels));
+    const size_t frameBytes =
+        static_cast<size_t>(info.channels) * (shortSamples ? sizeof(short) : sizeof(float));
+    std::vector<unsigned char> buffer(static_cast<size_t>(chunkFrames) * frameBytes);
     sf_count_t framesThisPass = 0;
     // Decodes the next piece into the buffer; at the end of a looped sound starts over.
     const auto read = [&]() -> sf_count_t {
-        const auto next = [&] {
+        const auto next = [&]() -> sf_count_t {
             const sf_count_t want = std::min(chunkFrames, maxFramesPerPass - framesThisPass);
-            return want > 0 ? sf_readf_float(file.get(), buffer.data(), want) : 0;
+            if (want <= 0)
+                return 0;
+            return shortSamples
+                       ? sf_readf_short(file.get(), reinterpret_cast<short *>(buffer.data()), want)
+                       : sf_readf_float(file.get(), reinterpret_cast<float *>(buffer.data()), want);
         };
         sf_count_t got = next();
         if (got <= 0 && (request.flags & SND_LOOP) && framesThisPass > 0 &&

@@ -47,6 +47,7 @@
     F(sf_command)                                                                                  \
     F(sf_open_fd)                                                                                  \
     F(sf_readf_float)                                                                              \
+    F(sf_readf_short)                                                                              \
     F(sf_seek)
 
 namespace tockbell {
@@ -238,6 +239,10 @@ SNDFILE *sf_open_fd(int fd, int mode, SF_INFO *sfinfo, int closeDesc)
 sf_count_t sf_readf_float(SNDFILE *sndfile, float *ptr, sf_count_t frames)
 {
     return functions().sf_readf_float(sndfile, ptr, frames);
+}
+sf_count_t sf_readf_short(SNDFILE *sndfile, short *ptr, sf_count_t frames)
+{
+    return functions().sf_readf_short(sndfile, ptr, frames);
 }
 sf_count_t sf_seek(SNDFILE *sndfile, sf_count_t frames, int whence)
 {
