@@ -4,8 +4,13 @@
 #include "platform/desktop/x11keystate.h"
 #include "platform/storage/settingsstore.h"
 
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
-#include <QRegularExpression>
+#include <QWidget>
+#include <QWindow>
+#include <dirent.h>
 #include <fstream>
 #include <malloc.h>
 #include <sstream>
@@ -25,25 +30,32 @@ BenchProgram::BenchProgram(const QString &messageTime)
     m_services.keys = m_keys.get();
     m_services.openUrl = [](const QUrl &) { return true; };
 
-    const QString path = m_dir.path() + QStringLiteral("/Tockbell/Tockbell.ini");
-    m_program = std::make_unique<Program>(m_services, std::make_unique<SettingsStore>(path),
+    m_storePath = m_dir.path() + QStringLiteral("/Tockbell/Tockbell.ini");
+    m_program = std::make_unique<Program>(m_services, std::make_unique<SettingsStore>(m_storePath),
                                           std::make_unique<RealtimeWallTimer>());
     // The first read finds no store and writes the defaults, as the very first start does.
     m_program->loadSettings();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!setStoreValue(QStringLiteral("MessageTime"), messageTime))
         return;
-    QString text = QString::fromUtf8(file.readAll());
-    file.close();
-    text.replace(
-        QRegularExpression(QStringLiteral("^MessageTime=.*$"), QRegularExpression::MultilineOption),
-        QStringLiteral("MessageTime=") + messageTime);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    file.write(text.toUtf8());
-    file.close();
     m_messageBox.count = 0;
     m_ok = m_program->loadSettings();
+}
+
+bool BenchProgram::setStoreValue(const QString &key, const QString &value)
+{
+    QFile file(m_storePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    file.close();
+    const QString prefix = key + QLatin1Char('=');
+    for (QString &line : lines) {
+        if (line.startsWith(prefix))
+            line = prefix + value;
+    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(lines.join(QLatin1Char('\n')).toUtf8()) >= 0 && file.flush();
 }
 
 BenchProgram::~BenchProgram() = default;
@@ -74,8 +86,51 @@ MemorySample sampleMemory()
             s.privateDirtyKib = kib;
         }
     }
-    s.heapInUse = long(mallinfo2().uordblks);
+    const struct mallinfo2 heap = mallinfo2();
+    s.heapInUse = long(heap.uordblks + heap.hblkhd);
     return s;
+}
+
+int openFileCount()
+{
+    DIR *dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    int count = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.')
+            ++count;
+    }
+    ::closedir(dir);
+    // The listing's own descriptor is not the program's.
+    return count - 1;
+}
+
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task"))
+                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                   .size());
+}
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+bool trayIconExposed()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (qstrcmp(w->metaObject()->className(), "QSystemTrayIconSys") == 0)
+            return w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
+    }
+    return false;
 }
 
 } // namespace tockbell::bench

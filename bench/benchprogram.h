@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace tockbell::bench {
@@ -25,6 +26,9 @@ public:
     Program &program() { return *m_program; }
     // The program as `tockbell` without arguments leaves it: resident in the tray.
     void goResident();
+    // Writes one value of the General section into the store file; the next reading of the
+    // settings takes it. False when the file could not be rewritten.
+    bool setStoreValue(const QString &key, const QString &value);
     bool ok() const { return m_ok; }
     int warnings() const { return m_messageBox.count; }
 
@@ -41,6 +45,7 @@ private:
     };
 
     QTemporaryDir m_dir;
+    QString m_storePath;
     SystemClock m_clock;
     CountingMessageBox m_messageBox;
     KeepRunning m_process;
@@ -59,9 +64,19 @@ struct MemorySample {
     // Clean private pages are mostly library code that no other process happens to map, so
     // they come and go with the rest of the machine; dirty ones are the process's own.
     long privateDirtyKib = 0;
-    // Bytes handed out by malloc and not freed: tells a leak from a heap that keeps its pages.
+    // Bytes handed out by malloc and not freed, big blocks of their own included: tells a leak
+    // from a heap that keeps its pages.
     long heapInUse = 0;
 };
 MemorySample sampleMemory();
+
+// Open file descriptors and threads of this process.
+int openFileCount();
+int threadCount();
+
+// Runs the event loop until done() holds or the time is up; false on time-out.
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 5000);
+// Whether Qt's icon in an XEmbed tray has been docked and is shown.
+bool trayIconExposed();
 
 } // namespace tockbell::bench

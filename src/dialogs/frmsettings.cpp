@@ -17,6 +17,7 @@
 #include "shared/trayactions.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
 #include <QPushButton>
@@ -52,9 +53,10 @@ FrmSettings::~FrmSettings() = default;
 
 void FrmSettings::buildControls()
 {
-    FMessage = new QGroupBox(QStringLiteral("Сообщение"));
+    // The frames get their titles at the first showing (see prepareFirstShowing).
+    FMessage = new QGroupBox;
     placeTwips(FMessage, this, 240, 240, 6135, 4215);
-    FProgram = new QGroupBox(QStringLiteral("Программа"));
+    FProgram = new QGroupBox;
     placeTwips(FProgram, this, 240, 4560, 6135, 1455);
 
     // A value label is named after its row caption and describes itself with its value.
@@ -73,7 +75,12 @@ void FrmSettings::buildControls()
         editor->setAccessibleName(editorName);
         placeTwips(editor, FMessage, kEditorLeft, top, 615, kRowHeight);
     };
-    auto textOf = [](const Label *label) { return [label] { return label->caption(); }; };
+    // The value labels hold settings of any length; QLabel would lay out all of one at every
+    // paint, so it is given only what the row can show.
+    auto textOf = [](Label *label) {
+        label->setShowsOnlyWhatFits(true);
+        return [label] { return label->caption(); };
+    };
     auto colourOf = [](const ColorBox *box) {
         return [box] { return toQColor(box->backColor()).name(QColor::HexRgb).toUpper(); };
     };
@@ -166,6 +173,23 @@ void FrmSettings::buildControls()
     connect(CmdEnterMessageTime, &QPushButton::clicked, this,
             &FrmSettings::CmdEnterMessageTime_Click);
     connect(CAlwaysOnTop, &CheckBox::valueClicked, this, &FrmSettings::CAlwaysOnTop_Click);
+
+    // Qt polishes every new widget in the next pass of the event loop, shown or not, and gives
+    // a label that takes the focus (the link) a text document then, whose layout loads the
+    // font database. Showing the window polishes it and all its controls anyway.
+    QCoreApplication::removePostedEvents(this, QEvent::PolishRequest);
+    for (QWidget *control : findChildren<QWidget *>())
+        QCoreApplication::removePostedEvents(control, QEvent::PolishRequest);
+}
+
+// Everything here measures text, and the first text measured in the process loads the font
+// database (fontconfig reads and parses its whole configuration): done at start-up, that would
+// delay the tray icon by more than the rest of the start. The holders are filled long before.
+void FrmSettings::prepareFirstShowing()
+{
+    m_prepared = true;
+    FMessage->setTitle(QStringLiteral("Сообщение"));
+    FProgram->setTitle(QStringLiteral("Программа"));
     fitCaptionColumn();
 }
 
@@ -192,7 +216,7 @@ void FrmSettings::fitCaptionColumn()
 void FrmSettings::changeEvent(QEvent *event)
 {
     Form::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    if (m_prepared && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
         fitCaptionColumn();
 }
 
@@ -291,6 +315,8 @@ void FrmSettings::formUnload(bool &cancel)
 
 void FrmSettings::showEvent(QShowEvent *event)
 {
+    if (!m_prepared)
+        prepareFirstShowing();
     // QDialog centres a window on every showing until it counts as placed; this one is
     // centred once and then stays where the user moves it.
     Form::showEvent(event);

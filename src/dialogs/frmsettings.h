@@ -94,6 +94,7 @@ protected:
 
 private:
     void buildControls();
+    void prepareFirstShowing();
     void fitCaptionColumn();
     void editText(Label *holder, const QString &formCaption, const QString &taskCaption,
                   int maxLength);
@@ -110,6 +111,7 @@ private:
     std::vector<Row> m_rows;
     FrmInput *m_frmInput = nullptr;
     FrmAbout *m_frmAbout = nullptr;
+    bool m_prepared = false;
 };
 
 } // namespace tockbell

@@ -188,7 +188,8 @@ where_main() {
   gdb -nx -batch -iex "set debug-file-directory $1" -ex "info line main" "$ROOT/usr/bin/tockbell" 2>&1
 }
 assert_match "$(where_main "$ROOT/usr/lib/debug")" 'Line [0-9]+ of ".*/main\.cpp"' "gdb reads main's source line from the debug package"
-assert_match "$(where_main "$WORK/no-debug")" 'No line number information' "without the debug package there are no source lines"
+# The stripped binary may not even name main: nothing it links asks for the symbol.
+assert_match "$(where_main "$WORK/no-debug")" 'No line number information|Function "main" not defined' "without the debug package there are no source lines"
 copyright=$ROOT/usr/share/doc/tockbell/copyright
 check "the copyright file is machine-readable and says GPL-3+" \
   grep -qx 'License: GPL-3+' "$copyright"

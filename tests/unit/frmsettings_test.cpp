@@ -661,6 +661,71 @@ TEST(FrmSettings, LayoutFollowsTheDrawnTwipsAndCutsNoCaption)
         EXPECT_GE(box->width(), box->sizeHint().width()) << box->objectName().toStdString();
 }
 
+// Measuring text loads the font database, which would delay the tray icon: the hidden dialog
+// waits for its first showing to measure, title and polish itself, however it is first shown.
+TEST(FrmSettings, IsMeasuredAndPolishedOnlyAtItsFirstShowingAndThenComplete)
+{
+    const std::pair<const char *, std::function<void(SettingsFixture &)>> firstShowings[] = {
+        {"open", [](SettingsFixture &f) { f.open(); }},
+        // Exit shows the dialog as it is, without reading the settings or preparing it.
+        {"exit", [](SettingsFixture &f) { f.fx.program().tray().MnuExit_Click(); }},
+    };
+    for (const auto &[name, show] : firstShowings) {
+        SettingsFixture f;
+        FrmSettings &dlg = f.dlg();
+        dlg.LMessageTime->setCaption(QStringLiteral("07:30:00"));
+        QApplication::processEvents();
+        EXPECT_FALSE(dlg.testAttribute(Qt::WA_WState_Polished)) << name;
+        EXPECT_FALSE(dlg.LAbout->testAttribute(Qt::WA_WState_Polished)) << name;
+        EXPECT_EQ(dlg.FMessage->title(), QString()) << name;
+
+        show(f);
+        ASSERT_TRUE(dlg.testAttribute(Qt::WA_WState_Polished)) << name;
+        EXPECT_EQ(dlg.FMessage->title(), QStringLiteral("Сообщение")) << name;
+        EXPECT_EQ(dlg.FProgram->title(), QStringLiteral("Программа")) << name;
+        for (Label *caption : dlg.FMessage->findChildren<Label *>()) {
+            if (!caption->text().endsWith(QLatin1Char(':')))
+                continue;
+            EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()))
+                << name << " " << caption->text().toStdString();
+            EXPECT_GE(dlg.LMessageTime->x(), caption->x() + caption->width()) << name;
+        }
+        EXPECT_EQ(dlg.LAbout->focusPolicy(), Qt::StrongFocus) << name;
+        EXPECT_EQ(dlg.CHotKeys->nextInFocusChain(), dlg.LAbout) << name;
+        // Nothing a holder held was touched by the preparation.
+        EXPECT_EQ(dlg.LMessageTime->caption(), name == std::string("open")
+                                                   ? QStringLiteral("12:00:00")
+                                                   : QStringLiteral("07:30:00"));
+    }
+}
+
+// The holder and the store keep a message of any length whole; the dialog lays out only what
+// its row can show of it.
+TEST(FrmSettings, AMessageOfTenMegabytesIsKeptWholeAndLaidOutOnlyAsFarAsItsRowReaches)
+{
+    QString message;
+    message.reserve(10 << 20);
+    while (message.size() < (10 << 20))
+        message += QStringLiteral("Пора обедать, ");
+    message += QStringLiteral("конец");
+    SettingsFixture f;
+    f.open();
+    f.dlg().LMessageString->setCaption(message);
+    f.dlg().CmdOK->click();
+    EXPECT_TRUE(f.store().at(QStringLiteral("General/MessageString")) == message);
+
+    f.open();
+    Label *holder = f.dlg().LMessageString;
+    EXPECT_TRUE(holder->caption() == message);
+    f.dlg().grab();
+    EXPECT_LT(holder->text().size(), 1000);
+    EXPECT_TRUE(message.startsWith(holder->text()));
+    // What is saved again is still the whole message.
+    f.removeStore();
+    f.dlg().CmdOK->click();
+    EXPECT_TRUE(f.store().at(QStringLiteral("General/MessageString")) == message);
+}
+
 TEST(FrmSettings, FocusOrderRunsFromTheButtonsThroughTheEditorsToTheCheckBoxes)
 {
     SettingsFixture f;

@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QPixmap>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace tockbell {
@@ -96,6 +98,86 @@ TEST(Label, AWordWiderThanTheBoxIsBrokenAnywhere)
         EXPECT_GE(ink.right, kWidth - 1 - letter);
         EXPECT_GT(ink.bottom, 2 * lineSpacing);
     }
+}
+
+QString repeated(const QString &piece, int length)
+{
+    QString text;
+    while (text.size() < length)
+        text += piece;
+    return text.left(length);
+}
+
+// A value label keeps its whole caption and looks exactly as a plain label showing all of it,
+// but hands QLabel only what its box can show, whatever the script and the lines.
+TEST(Label, AValueLabelShowsWhatAPlainOneShowsOfAnyTextAndLaysOutOnlyThat)
+{
+    const QString latin = repeated(QStringLiteral("Пора обедать, "), 20000);
+    const QString hebrew = repeated(QStringLiteral("שלום עולם "), 20000);
+    const QString arabic = repeated(QStringLiteral("مرحبا بالعالم "), 20000);
+    const QString marks = QStringLiteral("a") + QString(1000, QChar(0x0301)) + latin;
+    const struct {
+        const char *name;
+        QString text;
+        bool wrap;
+        int longestShown; // in characters
+    } cases[] = {
+        {"short", QStringLiteral("Текст в сообщении"), false, 17},
+        {"one long line", latin, false, 300},
+        {"long lines", latin.left(3000) + QLatin1Char('\n') + latin, false, 400},
+        {"many lines", repeated(QStringLiteral("строка\n"), 280000), false, 400},
+        {"right to left", hebrew, false, 300},
+        // Once a line has right-to-left script, the lines after it are kept up to 16384
+        // characters: they may be ordered as one paragraph with it.
+        {"right to left, then left to right", hebrew.left(30) + QLatin1Char('\n') + latin, false,
+         17000},
+        {"Arabic", arabic, false, 300},
+        {"mixed directions on one line", latin.left(20) + hebrew.left(15000), false, 15020},
+        {"right to left with digits", hebrew.left(5000) + QStringLiteral(" 2026"), false, 17000},
+        {"stacked marks", marks, false, 1300},
+        {"wrapped", latin, true, 27000},
+        {"wrapped right to left", hebrew, true, 27000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.longestShown, 30000) << "all that a paint lays out";
+        Label value(c.text);
+        value.setShowsOnlyWhatFits(true);
+        value.setWordWrap(c.wrap);
+        value.resize(169, c.wrap ? kHeight : 17);
+        QLabel plain(c.text);
+        plain.setTextFormat(Qt::PlainText);
+        plain.setAlignment(value.alignment());
+        plain.setWordWrap(c.wrap);
+        plain.resize(value.size());
+        const QImage shown = value.grab().toImage();
+        EXPECT_EQ(value.caption(), c.text);
+        EXPECT_LE(value.text().size(), c.longestShown);
+        // The wrapping value label breaks words as the classic one does, unlike QLabel.
+        if (!c.wrap) {
+            EXPECT_TRUE(shown == plain.grab().toImage());
+        }
+    }
+}
+
+TEST(Label, AWrappedValueLabelDrawsAsItDidWithTheWholeText)
+{
+    const QString text = repeated(QStringLiteral("Пора обедать, שלום "), 200000);
+    Label whole(text);
+    whole.setWordWrap(true);
+    whole.resize(kWidth, kHeight);
+    Label value(text);
+    value.setShowsOnlyWhatFits(true);
+    value.setWordWrap(true);
+    value.resize(kWidth, kHeight);
+    EXPECT_LT(value.text().size(), 50000);
+    EXPECT_EQ(value.grab().toImage(), whole.grab().toImage());
+    // A bigger box shows more of it.
+    const qsizetype before = value.text().size();
+    value.resize(kWidth, 2 * kHeight);
+    value.grab();
+    EXPECT_GT(value.text().size(), before);
+    EXPECT_EQ(value.caption(), text);
 }
 
 } // namespace

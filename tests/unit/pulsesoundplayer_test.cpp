@@ -13,7 +13,6 @@
 #include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <map>
 #include <memory>
 #include <numbers>
 #include <sndfile.h>
@@ -436,6 +435,34 @@ TEST_F(PulseSoundPlayerTest, TheStreamPlacesEachChannelWhereTheFileSays)
     }
 }
 
+// As paplay does: a server that mixes in 16 bits takes 16-bit blocks as they are and asks for
+// more once per buffer, where it converts float blocks one by one and asks once per block (and
+// each request wakes the player). Deeper samples keep their precision.
+TEST_F(PulseSoundPlayerTest, SamplesGoToTheServerInTheFilesOwnPrecision)
+{
+    const std::pair<int, const char *> cases[] = {{SF_FORMAT_PCM_16, "s16le"},
+                                                  {SF_FORMAT_PCM_U8, "s16le"},
+                                                  {SF_FORMAT_IMA_ADPCM, "s16le"},
+                                                  {SF_FORMAT_PCM_24, "float32le"},
+                                                  {SF_FORMAT_FLOAT, "float32le"}};
+    for (const auto &[format, expected] : cases) {
+        SCOPED_TRACE(expected);
+        const QString file = path("deep.wav");
+        ASSERT_TRUE(writeTone(file, kLow, 5, format, 44100, 2));
+        PulseSoundPlayer player;
+        player.sndPlaySound(file, 0);
+        QByteArray inputs;
+        EXPECT_TRUE(waitUntil([&] {
+            return server_.pactl({"list", "sink-inputs"}, &inputs) &&
+                   inputs.contains("Sample Specification");
+        }));
+        EXPECT_TRUE(inputs.contains(QByteArray("Sample Specification: ") + expected + " 2ch"))
+            << inputs.toStdString();
+        player.sndPlaySound(std::nullopt, 0);
+        EXPECT_TRUE(waitUntil([&] { return !player.isPlaying(); }));
+    }
+}
+
 TEST_F(PulseSoundPlayerTest, LoopRepeatsUntilTheStopRequestEndsIt)
 {
     auto recorder = record();
@@ -627,8 +654,9 @@ TEST(PulseSoundPlayerWithoutServer, RequestsFailQuietly)
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
-// The worker sleeps without a timeout between sounds: a tray program must not wake up idly.
-TEST(PulseSoundPlayerWithoutServer, IdleWorkerNeverWakesUp)
+// A tray program must not wake up idly, nor keep a thread for a sound that has ended: the
+// worker ends when nothing is left to play, and the next sound starts another.
+TEST(PulseSoundPlayerWithoutServer, NoWorkerIsLeftWhenNothingPlays)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -636,36 +664,25 @@ TEST(PulseSoundPlayerWithoutServer, IdleWorkerNeverWakesUp)
     ASSERT_TRUE(writeTone(file, kLow, 0.5, SF_FORMAT_PCM_16));
     const EnvironmentGuard server("PULSE_SERVER",
                                   QFile::encodeName("unix:" + dir.filePath("no-such-socket")));
-    // Context switches of every sound worker thread of this process, by thread id.
     const auto workers = [] {
-        std::map<QString, QByteArray> result;
+        int count = 0;
         for (const QString &task :
              QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             QFile comm("/proc/self/task/" + task + "/comm");
-            QFile status("/proc/self/task/" + task + "/status");
-            if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "tockbell-sound" ||
-                !status.open(QIODevice::ReadOnly))
-                continue;
-            for (const QByteArray &line : status.readAll().split('\n'))
-                if (line.contains("ctxt_switches"))
-                    result[task] += line;
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "tockbell-sound")
+                ++count;
         }
-        return result;
+        return count;
     };
-    const auto earlier = workers();
+    const int earlier = workers();
     PulseSoundPlayer player;
     EXPECT_EQ(workers(), earlier);
 
-    player.sndPlaySound(file, 0);
-    ASSERT_TRUE(waitUntil([&] { return !player.isPlaying(); }));
-    QThread::msleep(100);
-    auto before = workers();
-    for (const auto &[task, switches] : earlier)
-        before.erase(task);
-    ASSERT_EQ(before.size(), 1u);
-    QThread::msleep(1000);
-
-    EXPECT_EQ(workers().at(before.begin()->first), before.begin()->second);
+    for (int sound = 0; sound < 3; ++sound) {
+        player.sndPlaySound(file, 0);
+        ASSERT_TRUE(waitUntil([&] { return !player.isPlaying(); })) << sound;
+        EXPECT_TRUE(waitUntil([&] { return workers() == earlier; })) << sound;
+    }
 }
 
 } // namespace

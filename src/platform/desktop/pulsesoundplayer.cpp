@@ -1,6 +1,7 @@
 #include "platform/desktop/pulsesoundplayer.h"
 
 #include "platform/desktop/posixfile.h"
+#include "platform/desktop/soundlibraries.h"
 
 #include <QFile>
 #include <algorithm>
@@ -37,6 +38,28 @@ struct Request {
     QByteArray path;
     unsigned flags = 0;
 };
+
+// Whether the file's samples have no more than 16 bits. They go to the server in the file's own
+// precision, as paplay sends them: 16-bit when that is all there is, else 32-bit float. A server
+// that mixes in 16 bits (PulseAudio's default) takes 16-bit blocks as they are and asks for more
+// once per buffer, where it converts other blocks one by one and asks once per block; each
+// request wakes the worker.
+bool hasSixteenBitsAtMost(int format)
+{
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+    case SF_FORMAT_IMA_ADPCM:
+    case SF_FORMAT_MS_ADPCM:
+    case SF_FORMAT_GSM610:
+        return true;
+    default:
+        return false;
+    }
+}
 
 struct SndfileCloser {
     void operator()(SNDFILE *file) const { sf_close(file); }
@@ -257,12 +280,12 @@ struct PulseSoundPlayer::Impl {
     // Owned jointly with the worker, which may outlive the player when abandoned.
     struct Shared {
         std::mutex mutex;
-        std::condition_variable wake;
         std::condition_variable exited;
         std::optional<Request> pending;
         bool active = false;
         bool quit = false;
-        bool workerDone = false;
+        // A worker runs while there is something to play and ends when nothing is left.
+        bool running = false;
         std::atomic<bool> stop{false};
         // The loop of the playback in progress, woken by a stop request (under mutex).
         pa_mainloop *loop = nullptr;
@@ -286,10 +309,9 @@ void PulseSoundPlayer::Impl::run(std::shared_ptr<Shared> s)
 {
     pthread_setname_np(pthread_self(), "tockbell-sound");
     std::unique_lock lock(s->mutex);
-    for (;;) {
-        s->wake.wait(lock, [&] { return s->quit || s->pending.has_value(); });
-        if (s->quit)
-            break;
+    // Started with a request; one that comes while a sound plays is taken next. An idle player
+    // keeps no thread: the next sound starts another.
+    while (!s->quit && s->pending) {
         const Request request = std::move(*s->pending);
         s->pending.reset();
         s->active = true;
@@ -299,7 +321,7 @@ void PulseSoundPlayer::Impl::run(std::shared_ptr<Shared> s)
         lock.lock();
         s->active = false;
     }
-    s->workerDone = true;
+    s->running = false;
     s->exited.notify_all();
 }
 
@@ -308,14 +330,16 @@ void PulseSoundPlayer::Impl::play(const Request &request, Shared &s)
     const auto stopped = [&] { return s.stop.load(std::memory_order_relaxed); };
 
     const UniqueFd fd = openSoundFile(request.path);
-    if (!fd)
+    if (!fd || !soundLibrariesLoaded())
         return;
     SF_INFO info{};
     const std::unique_ptr<SNDFILE, SndfileCloser> file(
         sf_open_fd(fd.get(), SFM_READ, &info, SF_FALSE));
     if (!file || info.channels <= 0 || info.channels > int(PA_CHANNELS_MAX) || info.samplerate <= 0)
         return;
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(info.samplerate),
+    const bool shortSamples = hasSixteenBitsAtMost(info.format);
+    const pa_sample_spec spec{shortSamples ? PA_SAMPLE_S16NE : PA_SAMPLE_FLOAT32NE,
+                              static_cast<uint32_t>(info.samplerate),
                               static_cast<uint8_t>(info.channels)};
     if (!pa_sample_spec_valid(&spec))
         return;
@@ -323,14 +347,19 @@ void PulseSoundPlayer::Impl::play(const Request &request, Shared &s)
 
     const sf_count_t chunkFrames = std::max(1, info.samplerate * kChunkMilliseconds / 1000);
     const sf_count_t maxFramesPerPass = sf_count_t(info.samplerate) * kMaxSecondsPerPass;
-    const size_t frameBytes = static_cast<size_t>(info.channels) * sizeof(float);
-    std::vector<float> buffer(static_cast<size_t>(chunkFrames * info.channels));
+    const size_t frameBytes =
+        static_cast<size_t>(info.channels) * (shortSamples ? sizeof(short) : sizeof(float));
+    std::vector<unsigned char> buffer(static_cast<size_t>(chunkFrames) * frameBytes);
     sf_count_t framesThisPass = 0;
     // Decodes the next piece into the buffer; at the end of a looped sound starts over.
     const auto read = [&]() -> sf_count_t {
-        const auto next = [&] {
+        const auto next = [&]() -> sf_count_t {
             const sf_count_t want = std::min(chunkFrames, maxFramesPerPass - framesThisPass);
-            return want > 0 ? sf_readf_float(file.get(), buffer.data(), want) : 0;
+            if (want <= 0)
+                return 0;
+            return shortSamples
+                       ? sf_readf_short(file.get(), reinterpret_cast<short *>(buffer.data()), want)
+                       : sf_readf_float(file.get(), reinterpret_cast<float *>(buffer.data()), want);
         };
         sf_count_t got = next();
         if (got <= 0 && (request.flags & SND_LOOP) && framesThisPass > 0 &&
@@ -396,16 +425,15 @@ PulseSoundPlayer::PulseSoundPlayer() : d(std::make_unique<Impl>()) {}
 
 PulseSoundPlayer::~PulseSoundPlayer()
 {
-    if (!d->worker.joinable())
-        return;
     Impl::Shared &s = *d->shared;
     std::unique_lock lock(s.mutex);
     s.quit = true;
     s.pending.reset();
     s.requestStop();
-    s.wake.notify_all();
-    const bool done = s.exited.wait_for(lock, kJoinTimeout, [&] { return s.workerDone; });
+    const bool done = s.exited.wait_for(lock, kJoinTimeout, [&] { return !s.running; });
     lock.unlock();
+    if (!d->worker.joinable())
+        return;
     // A worker stuck in a call to an unresponsive server is left behind; it owns its share of
     // the state and ends on its own once the server answers or goes away.
     if (done)
@@ -428,15 +456,18 @@ void PulseSoundPlayer::sndPlaySound(const std::optional<QString> &file, unsigned
         return;
     s.requestStop();
     s.pending = Request{QFile::encodeName(*file), flags};
-    if (!d->worker.joinable()) {
-        try {
-            d->worker = std::thread(&Impl::run, d->shared);
-        } catch (const std::system_error &) {
-            s.pending.reset();
-            return;
-        }
+    if (s.running)
+        return;
+    // The last worker has found nothing more to play and is ending, or has ended; it takes the
+    // lock no more, so waiting for it here is short.
+    if (d->worker.joinable())
+        d->worker.join();
+    try {
+        d->worker = std::thread(&Impl::run, d->shared);
+        s.running = true;
+    } catch (const std::system_error &) {
+        s.pending.reset();
     }
-    s.wake.notify_one();
 }
 
 bool PulseSoundPlayer::isPlaying() const

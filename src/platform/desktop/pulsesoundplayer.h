@@ -7,8 +7,9 @@
 namespace tockbell {
 
 // Decodes with libsndfile and plays through PulseAudio (PipeWire serves it too) on a worker
-// thread, with a new server connection and main loop per playback. The server buffers two
-// seconds, so a playing sound wakes the program a few times a second.
+// thread that runs only while there is something to play, with a new server connection and main
+// loop per playback. The server buffers two seconds, so a playing sound wakes the program about
+// once a second. Both libraries are loaded at the first sound.
 class PulseSoundPlayer final : public SoundService {
 public:
     PulseSoundPlayer();

@@ -1,9 +1,11 @@
 #include "platform/widgets/label.h"
 
 #include "platform/widgets/uprightfallback.h"
+#include "platform/widgets/visibletext.h"
 
 #include <QPainter>
 #include <QPalette>
+#include <QStyle>
 #include <QTextLayout>
 
 namespace tockbell {
@@ -17,14 +19,51 @@ struct Label::Laid {
     QTextLayout layout;
 };
 
-Label::Label(const QString &caption, QWidget *parent) : QLabel(caption, parent)
+Label::Label(const QString &caption, QWidget *parent) : QLabel(parent), m_caption(caption)
 {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop);
     m_foreColor = fromQColor(palette().color(QPalette::WindowText));
+    updateShown();
 }
 
 Label::~Label() = default;
+
+void Label::setCaption(const QString &caption)
+{
+    m_caption = caption;
+    m_shownFor = {};
+    updateShown();
+}
+
+void Label::setShowsOnlyWhatFits(bool on)
+{
+    m_showsOnlyWhatFits = on;
+    m_shownFor = {};
+    updateShown();
+}
+
+void Label::updateShown()
+{
+    if (!m_showsOnlyWhatFits) {
+        setText(m_caption);
+        return;
+    }
+    const ShownFor now{contentsRect().size(), wordWrap(), alignment(), layoutDirection()};
+    if (now == m_shownFor)
+        return;
+    m_shownFor = now;
+    const Qt::Alignment horizontal = QStyle::visualAlignment(now.direction, now.alignment);
+    setText(visibleText(m_caption, {now.size, now.wordWrap, bool(horizontal & Qt::AlignLeft),
+                                    bool(now.alignment & Qt::AlignTop)}));
+}
+
+void Label::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    if (m_showsOnlyWhatFits)
+        updateShown();
+}
 
 bool Label::setAlignmentCode(int code)
 {
@@ -45,6 +84,7 @@ bool Label::setAlignmentCode(int code)
     }
     m_alignment = code;
     setAlignment(horizontal | Qt::AlignTop);
+    updateShown();
     return true;
 }
 
@@ -114,6 +154,9 @@ const QTextLayout &Label::wrappedLayout(const QRect &box)
 
 void Label::paintEvent(QPaintEvent *event)
 {
+    // The wrapping, alignment or direction may have been changed through QLabel.
+    if (m_showsOnlyWhatFits)
+        updateShown();
     // A line that does not wrap is drawn here only when its italic font needs upright help.
     if (!wordWrap() && !font().italic()) {
         QLabel::paintEvent(event);

@@ -22,8 +22,12 @@ public:
     explicit Label(const QString &caption, QWidget *parent = nullptr);
     ~Label() override;
 
-    QString caption() const { return text(); }
-    void setCaption(const QString &caption) { setText(caption); }
+    QString caption() const { return m_caption; }
+    void setCaption(const QString &caption);
+
+    // For a label that holds a value of any length: the caption is kept whole, but QLabel, which
+    // lays out all of its text() at every paint, is handed only the part the box can show.
+    void setShowsOnlyWhatFits(bool on);
 
     int alignmentCode() const { return m_alignment; }
     // Refuses codes other than 0, 1 and 2.
@@ -39,9 +43,24 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     const QTextLayout &wrappedLayout(const QRect &box);
+    // Hands QLabel what the box can show of the caption, when that has changed.
+    void updateShown();
+
+    QString m_caption;
+    bool m_showsOnlyWhatFits = false;
+    // What the shown part was cut for.
+    struct ShownFor {
+        QSize size;
+        bool wordWrap = false;
+        Qt::Alignment alignment;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        bool operator==(const ShownFor &) const = default;
+    };
+    ShownFor m_shownFor;
 
     int m_alignment = AlignLeftCode;
     RgbValue m_foreColor = 0;
