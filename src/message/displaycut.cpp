@@ -1,36 +1,16 @@
 #include "message/displaycut.h"
 
+#include "platform/widgets/textroom.h"
+
 #include <algorithm>
 
 namespace tockbell {
 namespace {
 
-enum class Room { Taken, Mark, None };
-
-// Marks that take no room still cost their shaping and drawing, the more when they stack on one
-// letter (a million accents take seconds): no more than these are kept. A box of the message
-// label holds about 400 letters, so text with dozens of marks on every letter still fits.
-constexpr qsizetype kMaxMarks = 1 << 14;
-constexpr qsizetype kMaxOtherZeroWidth = 1 << 16;
-
-Room roomOf(char32_t c)
-{
-    if (c == U'\n' || c == U'\t')
-        return Room::Taken;
-    switch (QChar::category(c)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_Enclosing:
-        return Room::Mark;
-    case QChar::Other_Format:
-    case QChar::Other_Control:
-    case QChar::Other_Surrogate:
-    case QChar::Other_NotAssigned:
-        return Room::None;
-    default:
-        // Letters by category that the Unicode standard leaves invisible (Hangul fillers).
-        return c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0 ? Room::None : Room::Taken;
-    }
-}
+using textroom::kMaxMarks;
+using textroom::kMaxOtherZeroWidth;
+using textroom::Room;
+using textroom::roomOf;
 
 } // namespace
 

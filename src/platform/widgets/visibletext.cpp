@@ -1,38 +1,20 @@
 #include "platform/widgets/visibletext.h"
 
+#include "platform/widgets/textroom.h"
+
 #include <algorithm>
 #include <optional>
 
 namespace tockbell {
 namespace {
 
-enum class Room { Taken, Mark, None };
+using textroom::kMaxMarks;
+using textroom::kMaxOtherZeroWidth;
+using textroom::Room;
+using textroom::roomOf;
 
-// Marks that take no room still cost their shaping and drawing, the more when they stack on one
-// letter (a million accents take seconds): no more than these are kept.
-constexpr qsizetype kMaxMarks = 1 << 14;
-constexpr qsizetype kMaxOtherZeroWidth = 1 << 16;
 // What is kept of a line whose visible part cannot be told without laying it out.
 constexpr qsizetype kMaxUntoldLine = 1 << 14;
-
-Room roomOf(char32_t c)
-{
-    if (c == U'\n' || c == U'\t')
-        return Room::Taken;
-    switch (QChar::category(c)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_Enclosing:
-        return Room::Mark;
-    case QChar::Other_Format:
-    case QChar::Other_Control:
-    case QChar::Other_Surrogate:
-    case QChar::Other_NotAssigned:
-        return Room::None;
-    default:
-        // Letters by category that the Unicode standard leaves invisible (Hangul fillers).
-        return c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0 ? Room::None : Room::Taken;
-    }
-}
 
 enum class Kind { LeftToRight, RightToLeft, Weak, Other };
 
