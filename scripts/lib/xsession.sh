@@ -105,18 +105,28 @@ _read_fd_file() {
   done
 }
 
+# Servers started together with -displayfd can race on the compiled keymap file and die with
+# "Failed to compile keymap" before choosing a display; a fresh try then succeeds.
 start_xvfb() {
-  local log=$1 fdfile display
+  local log=$1 fdfile display attempt pid
   fdfile=$(mktemp)
   XSESSION_TEMP+=("$fdfile")
-  Xvfb -displayfd 3 -screen 0 "$XSESSION_SCREEN" -dpi 96 -nolisten tcp -noreset \
-    3>"$fdfile" >"$log" 2>&1 &
-  track_pid $!
-  if ! _read_fd_file "$fdfile" $! display || [[ ! $display =~ ^[0-9]+$ ]]; then
-    echo "xsession: Xvfb did not start (see $log)" >&2
-    return 1
-  fi
-  export DISPLAY=":$display"
+  : >"$log"
+  for attempt in 1 2 3 4 5; do
+    : >"$fdfile"
+    Xvfb -displayfd 3 -screen 0 "$XSESSION_SCREEN" -dpi 96 -nolisten tcp -noreset \
+      3>"$fdfile" >>"$log" 2>&1 &
+    pid=$!
+    track_pid "$pid"
+    if _read_fd_file "$fdfile" "$pid" display && [[ $display =~ ^[0-9]+$ ]]; then
+      export DISPLAY=":$display"
+      return 0
+    fi
+    proc_running "$pid" && break
+    echo "xsession: Xvfb ended before it took a display (try $attempt)" >>"$log"
+  done
+  echo "xsession: Xvfb did not start (see $log)" >&2
+  return 1
 }
 
 start_session_bus() {
