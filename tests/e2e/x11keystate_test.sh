@@ -24,55 +24,32 @@ if [[ ! -x $test_binary ]]; then
     exit 1
 fi
 
+XSESSION_SCREEN=800x600x24
+# shellcheck source=../../scripts/lib/xsession.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/xsession.sh"
+
 work=$(mktemp -d)
-xvfb_pid=
 cleanup() {
-    if [[ -n $xvfb_pid ]]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
+    stop_started
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Starts a private Xvfb and sets xvfb_pid and display. Xvfb writes the display number it picked
-# to fd 3 once it accepts connections.
-start_xvfb() {
-    : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$work/display" \
-        2>"$work/xvfb.log" &
-    xvfb_pid=$!
-    display=
-    for _ in $(seq 1 300); do
-        if [[ -s $work/display ]]; then
-            display=$(head -n 1 "$work/display")
-            [[ -n $display ]] && return 0
-        fi
-        if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-            echo "FAIL: Xvfb did not start:" >&2
-            cat "$work/xvfb.log" >&2
-            exit 1
-        fi
-        sleep 0.1
-    done
-    echo "FAIL: Xvfb did not report a display" >&2
-    exit 1
+# Sets xvfb_pid and display for a server of its own.
+start_private_xvfb() {
+    start_xvfb "$work/xvfb.log" || { cat "$work/xvfb.log" >&2; exit 1; }
+    xvfb_pid=${XSESSION_PIDS[-1]}
+    display=${DISPLAY#:}
 }
 
-stop_xvfb() {
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=
-}
-
-start_xvfb
+start_private_xvfb
 echo "Xvfb on :$display"
 DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$test_binary" --gtest_filter='X11KeyStateX.*' \
     --gtest_color=no
-stop_xvfb
+stop_started
 
 # This case kills the server under the running test, so it gets a server of its own.
-start_xvfb
+start_private_xvfb
 echo "Xvfb on :$display, to be killed by the test"
 DISPLAY=":$display" QT_QPA_PLATFORM=xcb TOCKBELL_KILL_XSERVER_PID=$xvfb_pid "$test_binary" \
     --gtest_filter='X11KeyStateServerGone.*' --gtest_color=no | tee "$work/gone.log"
@@ -80,4 +57,4 @@ if ! grep -q '^\[  PASSED  \] 1 test' "$work/gone.log"; then
     echo "FAIL: the server-gone case did not run and pass" >&2
     exit 1
 fi
-stop_xvfb
+stop_started
