@@ -1,8 +1,11 @@
 #include "benchprogram.h"
 
+#include "app/stylexp.h"
+#include "platform/desktop/memorypolicy.h"
 #include "platform/desktop/walltimer.h"
 #include "platform/desktop/x11keystate.h"
 #include "platform/storage/settingsstore.h"
+#include "shared/programicon.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -59,6 +62,15 @@ bool BenchProgram::setStoreValue(const QString &key, const QString &value)
 }
 
 BenchProgram::~BenchProgram() = default;
+
+void setUpAsMain()
+{
+    returnLargeBlocksWhenFreed();
+    QApplication::setApplicationName(QStringLiteral("Tockbell"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(programIcon());
+    InitXPStyles();
+}
 
 void BenchProgram::goResident()
 {

@@ -56,6 +56,10 @@ private:
     bool m_ok = false;
 };
 
+// What main() sets up around the program: the application's name, icon and style, and how
+// freed memory goes back. Call right after making the QApplication.
+void setUpAsMain();
+
 // Resident memory of this process, from /proc/self/smaps_rollup, in KiB.
 struct MemorySample {
     long rssKib = 0;

@@ -7,12 +7,10 @@
 //
 //   tockbell-bigtext BYTES
 
-#include "app/stylexp.h"
 #include "benchprogram.h"
 #include "dialogs/frmsettings.h"
 #include "message/frmmessage.h"
 #include "platform/widgets/label.h"
-#include "shared/programicon.h"
 #include "tray/frmtray.h"
 
 #include <QApplication>
@@ -60,10 +58,7 @@ int main(int argc, char *argv[])
     Q_INIT_RESOURCE(tockbell);
     QApplication app(argc, argv);
     const qsizetype bytes = argc > 1 ? std::atoll(argv[1]) : 1 << 20;
-    QApplication::setApplicationName(QStringLiteral("Tockbell"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(programIcon());
-    InitXPStyles();
+    bench::setUpAsMain();
 
     const QString never =
         QTime::currentTime().addSecs(12 * 3600).toString(QStringLiteral("HH:mm:ss"));

@@ -9,10 +9,8 @@
 // after them (whatever Qt starts for a showing and ends on its own has ended by then), then
 // WARMUP cycles and the CYCLES that are measured.
 
-#include "app/stylexp.h"
 #include "benchprogram.h"
 #include "message/frmmessage.h"
-#include "shared/programicon.h"
 #include "tray/frmtray.h"
 
 #include <QApplication>
@@ -52,10 +50,7 @@ int main(int argc, char *argv[])
     const int cycles = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int warmup = argc > 2 ? std::atoi(argv[2]) : 20;
     const int settleSeconds = argc > 3 ? std::atoi(argv[3]) : 33;
-    QApplication::setApplicationName(QStringLiteral("Tockbell"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(programIcon());
-    InitXPStyles();
+    bench::setUpAsMain();
 
     // Twelve hours away: the schedule never fires during the run.
     const QString never =

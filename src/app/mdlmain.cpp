@@ -6,6 +6,7 @@
 #include "platform/desktop/clock.h"
 #include "platform/desktop/displaycheck.h"
 #include "platform/desktop/instancechannel.h"
+#include "platform/desktop/memorypolicy.h"
 #include "platform/desktop/portalshortcut.h"
 #include "platform/desktop/processcontrol.h"
 #include "platform/desktop/pulsesoundplayer.h"
@@ -113,6 +114,7 @@ int Main(int argc, char *argv[])
         return 1;
     }
 
+    returnLargeBlocksWhenFreed();
     const QString noDisplay = choosePlatform();
     if (!noDisplay.isEmpty()) {
         std::fprintf(stderr, "%s\n", noDisplay.toLocal8Bit().constData());

@@ -160,6 +160,31 @@ TEST(IniDocument, BlanksAroundTheEqualsSignAreNotPartOfKeyOrValue)
     EXPECT_EQ(doc.value("General", "Text"), QString("  two  "));
 }
 
+// A save stages every key; the ones whose value did not change stay as the user spelled them.
+TEST(IniDocument, SavingTheSameValueKeepsTheLineAndAnotherRewritesIt)
+{
+    const QByteArray text = "[General]\n"
+                            "MessageTime = 06:04:57\n"
+                            "Text* = \\s two\n"
+                            "Plain*=abc\n"
+                            "Volume=5\n";
+    IniDocument doc = parsed(text);
+    doc.setValue("General", "MessageTime", "06:04:57");
+    doc.setValue("General", "Text", "  two");
+    doc.setValue("General", "Plain", "abc");
+    doc.setValue("General", "Volume", "5");
+    EXPECT_EQ(doc.toBytes().toStdString(), text.toStdString());
+
+    doc.setValue("General", "MessageTime", "07:00:00");
+    doc.setValue("General", "Text", "x\ny");
+    doc.setValue("General", "Plain", "abd");
+    EXPECT_EQ(doc.toBytes(), QByteArray("[General]\n"
+                                        "MessageTime=07:00:00\n"
+                                        "Text*=x\\ny\n"
+                                        "Plain=abd\n"
+                                        "Volume=5\n"));
+}
+
 TEST(IniDocument, LastLineWithoutLineBreakAndCharactersAroundIt)
 {
     // Only one CR is a line ending; a CR inside a line belongs to the text.

@@ -39,10 +39,8 @@ bool needsEscape(const QString &value)
 
 // A blank at either end is spelled out, so that it survives the reader's trimming; blanks
 // inside stay as they are.
-QString escape(const QString &value)
+void appendEscaped(QString &out, const QString &value)
 {
-    QString out;
-    out.reserve(value.size() + value.size() / 8 + 4);
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value[i];
         if (isBlank(c) && (i == 0 || i == value.size() - 1)) {
@@ -66,7 +64,6 @@ QString escape(const QString &value)
             out += c;
         }
     }
-    return out;
 }
 
 // A backslash that does not start one of the six sequences is kept as it is, so a value
@@ -160,32 +157,39 @@ std::optional<IniDocument> IniDocument::parse(const QByteArray &bytes)
 IniDocument::Line IniDocument::parseLine(QStringView text, const QString &section)
 {
     Line line;
-    line.raw = text.toString();
     line.section = section;
     const QStringView trimmed = text.trimmed();
-    if (isCommentOrBlank(trimmed))
+    const auto foreign = [&]() -> Line & {
+        line.raw = text.toString();
         return line;
+    };
+    if (isCommentOrBlank(trimmed))
+        return foreign();
     if (trimmed.startsWith(u'[')) {
         const qsizetype close = trimmed.indexOf(u']');
         if (close > 0 && isCommentOrBlank(trimmed.sliced(close + 1).trimmed())) {
             line.isHeader = true;
             line.section = trimmed.sliced(1, close - 1).trimmed().toString();
         }
-        return line;
+        return foreign();
     }
     const qsizetype eq = text.indexOf(u'=');
     if (eq < 0)
-        return line;
+        return foreign();
     QStringView key = text.first(eq).trimmed();
     const bool escaped = key.size() > 1 && key.endsWith(u'*');
     if (escaped)
         key = key.chopped(1).trimmed();
     if (key.isEmpty())
-        return line;
+        return foreign();
     line.key = key.toString();
     const QStringView value = withoutBlanks(text.sliced(eq + 1));
     line.value = escaped ? unescape(value) : value.toString();
-    return line;
+    if (isKeyLine(text, line.key, line.value)) {
+        line.written = true;
+        return line;
+    }
+    return foreign();
 }
 
 QByteArray IniDocument::toBytes() const
@@ -193,13 +197,16 @@ QByteArray IniDocument::toBytes() const
     QString text;
     qsizetype size = 0;
     for (const Line &line : m_lines)
-        size += line.raw.size() + 1;
+        size += (line.written ? line.key.size() + line.value.size() + 2 : line.raw.size()) + 1;
     text.reserve(size);
     for (const Line &line : m_lines) {
-        text += line.raw;
+        if (line.written)
+            appendKeyLine(text, line.key, line.value);
+        else
+            text += line.raw;
         // Each line keeps its own break; the reader takes one CR before the LF as part of it,
-        // so a CR the line itself ends in needs one more.
-        text += line.crlf || line.raw.endsWith(u'\r') ? u"\r\n" : u"\n";
+        // so a CR the line itself ends in needs one more. A written key line never ends in one.
+        text += line.crlf || (!line.written && line.raw.endsWith(u'\r')) ? u"\r\n" : u"\n";
     }
     // The reader drops one byte order mark at the start: give it one to drop, so that a first
     // line starting with U+FEFF keeps it.
@@ -208,11 +215,34 @@ QByteArray IniDocument::toBytes() const
     return text.toUtf8();
 }
 
-QString IniDocument::keyLine(const QString &key, const QString &value)
+void IniDocument::appendKeyLine(QString &out, const QString &key, const QString &value)
 {
-    if (needsEscape(value))
-        return key + QStringLiteral("*=") + escape(value);
-    return key + u'=' + value;
+    out += key;
+    if (needsEscape(value)) {
+        out += u"*=";
+        appendEscaped(out, value);
+    } else {
+        out += u'=';
+        out += value;
+    }
+}
+
+bool IniDocument::isKeyLine(QStringView text, const QString &key, const QString &value)
+{
+    if (text.size() < key.size() + 1 + value.size() || !text.startsWith(key))
+        return false;
+    if (!needsEscape(value))
+        return text.size() == key.size() + 1 + value.size() && text[key.size()] == u'=' &&
+               text.sliced(key.size() + 1) == value;
+    QString written;
+    written.reserve(text.size());
+    appendKeyLine(written, key, value);
+    return text == written;
+}
+
+bool IniDocument::isBlankLine(const Line &line)
+{
+    return !line.written && line.raw.trimmed().isEmpty();
 }
 
 std::ptrdiff_t IniDocument::find(const QString &section, const QString &key) const
@@ -251,21 +281,25 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
 {
     if (const std::ptrdiff_t i = find(section, key); i >= 0) {
         Line &line = m_lines[static_cast<std::size_t>(i)];
-        line.raw = keyLine(line.key, value);
+        // The same value keeps the line as it is spelled, and shares the caller's copy.
+        if (line.value != value) {
+            line.raw.clear();
+            line.written = true;
+        }
         line.value = value;
         return;
     }
 
     Line line;
-    line.raw = keyLine(key, value);
     line.section = section;
     line.key = key;
     line.value = value;
     line.crlf = m_crlf;
+    line.written = true;
 
     std::optional<std::size_t> at = insertionPoint(section);
     if (!at) {
-        if (!m_lines.empty() && !m_lines.back().raw.trimmed().isEmpty())
+        if (!m_lines.empty() && !isBlankLine(m_lines.back()))
             m_lines.push_back(Line{QString(), m_lines.back().section, {}, {}, false, m_crlf});
         m_lines.push_back(Line{u'[' + section + u']', section, {}, {}, true, m_crlf});
         at = m_lines.size();

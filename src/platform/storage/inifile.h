@@ -28,16 +28,22 @@ public:
 
 private:
     struct Line {
-        QString raw;     // the line as read (without its line break), kept for foreign lines
+        // The line as read (without its line break). Empty for a key line spelled exactly as
+        // this program writes it, which is written again from key and value: a long message
+        // is then held once, in value, which its readers share.
+        QString raw;
         QString section; // the section this line belongs to
         QString key;     // empty for lines that are not key lines; spelled as in the text
         QString value;   // decoded
         bool isHeader = false;
-        bool crlf = false; // ends in CR LF rather than LF
+        bool crlf = false;    // ends in CR LF rather than LF
+        bool written = false; // raw is left out: the text is keyLine(key, value)
     };
 
     static Line parseLine(QStringView text, const QString &section);
-    static QString keyLine(const QString &key, const QString &value);
+    static void appendKeyLine(QString &out, const QString &key, const QString &value);
+    static bool isKeyLine(QStringView text, const QString &key, const QString &value);
+    static bool isBlankLine(const Line &line);
     std::ptrdiff_t find(const QString &section, const QString &key) const;
     std::optional<std::size_t> insertionPoint(const QString &section) const;
 

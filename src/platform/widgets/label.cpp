@@ -127,28 +127,40 @@ const QTextLayout &Label::wrappedLayout(const QRect &box)
     QString shown = text();
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
     shown.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    QTextLayout &layout = m_laid->layout;
-    layout.setText(shown);
-    layout.setFont(font());
-    layout.setFormats(uprightWhereItalicLacks(shown, font()));
     QTextOption option(horizontal);
     option.setWrapMode(wordWrap() ? QTextOption::WrapAtWordBoundaryOrAnywhere
                                   : QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-
     const qreal leading = std::max<qreal>(0, QFontMetricsF(font()).leading());
-    qreal y = 0;
-    layout.beginLayout();
-    while (y < box.height()) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(box.width());
-        line.setPosition(QPointF(0, y));
-        y += line.height() + leading;
+    QTextLayout &layout = m_laid->layout;
+    // Returns where the last line that reaches into the box ends.
+    const auto layOut = [&] {
+        layout.setText(shown);
+        layout.setFont(font());
+        layout.setFormats(uprightWhereItalicLacks(shown, font()));
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
+        qreal y = 0;
+        qsizetype end = 0;
+        layout.beginLayout();
+        while (y < box.height()) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(box.width());
+            line.setPosition(QPointF(0, y));
+            y += line.height() + leading;
+            end = line.textStart() + line.textLength();
+        }
+        layout.endLayout();
+        return end;
+    };
+    // The layout kept for repaints holds only the lines drawn: its shaping data for the whole
+    // text would cost tens of bytes for each character never seen.
+    if (const qsizetype end = layOut(); end < shown.size()) {
+        shown.truncate(end);
+        layout.clearLayout();
+        layOut();
     }
-    layout.endLayout();
     return layout;
 }
 
