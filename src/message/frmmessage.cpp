@@ -42,21 +42,22 @@ FrmMessage::FrmMessage(TrayActions &tray, SettingsContext &settings, const Servi
     auto place = [this](QWidget *w, int left, int top, int width, int height) {
         placeTwips(w, this, left, top, width, height);
     };
-    auto picture = [&](MessageIconKind kind, int left, bool visible) {
+    // A source's picture is decoded when first needed (iconPicture); only the one shown from
+    // the start is decoded at start.
+    auto picture = [&](int left, bool visible) {
         auto *image = new QLabel;
-        image->setPixmap(messageIconPicture(kind));
         place(image, left, 240, 240, 240);
         image->setVisible(visible);
         return image;
     };
 
     auto source = [&](MessageIconKind kind, int left) {
-        QLabel *image = picture(kind, left, false);
+        QLabel *image = picture(left, false);
         m_iconSources[static_cast<std::size_t>(kind)] = image;
         return image;
     };
 
-    IMessageIcon = picture(MessageIconKind::Information, 240, true);
+    IMessageIcon = picture(240, true);
     IMessageIcon->setAccessibleName(messageIconName(MessageIconKind::Information));
     LMessageCaption = new Label(QStringLiteral("#"));
     QFont captionFont(QStringLiteral("Arial"));
@@ -75,6 +76,7 @@ FrmMessage::FrmMessage(TrayActions &tray, SettingsContext &settings, const Servi
     IExclamation = source(MessageIconKind::Exclamation, 3360);
     IQuestion = source(MessageIconKind::Question, 3720);
     IInformation = source(MessageIconKind::Information, 4080);
+    IMessageIcon->setPixmap(iconPicture(MessageIconKind::Information));
 
     m_surfaceSize = outlineSizePixels(scaleWidthTwips(), scaleHeightTwips());
     // Before the window exists: the alpha channel is chosen when it is made.
@@ -143,8 +145,7 @@ void FrmMessage::InitMessageForm()
     SMessage->setFillColor(h.PMessageColor->backColor());
 
     if (const std::optional<MessageIconKind> icon = messageIconKind(program.MessageIcon)) {
-        const QLabel *source = m_iconSources[static_cast<std::size_t>(*icon)];
-        IMessageIcon->setPixmap(source ? source->pixmap() : QPixmap());
+        IMessageIcon->setPixmap(iconPicture(*icon));
         IMessageIcon->setAccessibleName(messageIconName(*icon));
     }
 
@@ -152,6 +153,16 @@ void FrmMessage::InitMessageForm()
     ApplyTransparency(program.TransparencyLevel, h.CTransEffect->value() != 0);
     PlaySoundFile(*m_services.sound, h.LSoundString->caption(), false, h.CPlaySound->value());
     update();
+}
+
+QPixmap FrmMessage::iconPicture(MessageIconKind kind)
+{
+    QLabel *source = m_iconSources[static_cast<std::size_t>(kind)];
+    if (!source)
+        return QPixmap();
+    if (source->pixmap().isNull())
+        source->setPixmap(messageIconPicture(kind));
+    return source->pixmap();
 }
 
 bool FrmMessage::ApplyTransparency(std::int32_t level, bool on)

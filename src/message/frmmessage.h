@@ -1,5 +1,6 @@
 #pragma once
 
+#include "message/messageicons.h"
 #include "platform/desktop/services.h"
 #include "platform/desktop/syscolor.h"
 #include "platform/widgets/form.h"
@@ -64,6 +65,8 @@ protected:
 
 private:
     void setBackColor(RgbValue color);
+    // The picture its hidden source holds, decoded on first use; none for None.
+    QPixmap iconPicture(MessageIconKind kind);
     QImage &drawingSurface();
     void LMessage_MouseDown(Qt::MouseButton button, const QPointF &pos);
     void LMessage_MouseMove(Qt::MouseButtons buttons, const QPointF &pos);

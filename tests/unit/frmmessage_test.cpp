@@ -232,9 +232,12 @@ TEST(MessageComposition, IconFollowsMessageIconAndOtherValuesKeepThePrevious)
 
     // The table means something only when the four pictures differ.
     Message m;
-    const QImage pictures[] = {
-        m.form().ICritical->pixmap().toImage(), m.form().IExclamation->pixmap().toImage(),
-        m.form().IQuestion->pixmap().toImage(), m.form().IInformation->pixmap().toImage()};
+    QImage pictures[4];
+    for (int i = 0; i < 4; ++i) {
+        m.program().MessageIcon = i + 1;
+        m.form().InitMessageForm();
+        pictures[i] = m.form().IMessageIcon->pixmap().toImage();
+    }
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(pictures[i].size(), QSize(16, 16));
         for (int j = i + 1; j < 4; ++j)

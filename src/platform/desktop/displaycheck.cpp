@@ -4,10 +4,10 @@
 
 #include <QDir>
 #include <QLibraryInfo>
-#include <X11/Xlib.h>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <xcb/xcb.h>
 
 namespace tockbell {
 namespace {
@@ -35,13 +35,14 @@ bool compositorAnswers(const QByteArray &name)
     return fd && ::connect(fd.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
 }
 
+// A bare xcb connection: Xlib's would also build its tables of screens and visuals, only to
+// throw them away before Qt opens its own.
 bool x11DisplayOpens(const QByteArray &name)
 {
-    Display *display = XOpenDisplay(name.constData());
-    if (!display)
-        return false;
-    XCloseDisplay(display);
-    return true;
+    xcb_connection_t *connection = xcb_connect(name.constData(), nullptr);
+    const bool opens = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return opens;
 }
 
 } // namespace
