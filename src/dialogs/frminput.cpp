@@ -45,6 +45,8 @@ FrmInput::FrmInput(QWidget *owner, std::function<std::int32_t()> alwaysOnTop)
     connect(CmdOK, &QPushButton::clicked, this, &FrmInput::CmdOK_Click);
     connect(CmdCancel, &QPushButton::clicked, this, &FrmInput::CmdCancel_Click);
     connect(TString, &QLineEdit::textChanged, this, &FrmInput::limitLength);
+    // Not QLineEdit::isModified: changing the maximum length sets the text again and clears it.
+    connect(TString, &QLineEdit::textEdited, this, [this] { m_edited = true; });
 }
 
 void FrmInput::limitLength()
@@ -68,6 +70,7 @@ void FrmInput::formLoad()
     limitLength();
     TString->setSelection(0, int(TString->text().size()));
     TString->setFocus();
+    m_edited = false;
 }
 
 void FrmInput::CmdOK_Click()
@@ -89,7 +92,9 @@ void FrmInput::reject()
 void FrmInput::formUnload(bool &cancel)
 {
     Q_UNUSED(cancel);
-    iOutString = TString->text();
+    // A field left as it was gives back the text it was given: a one-line field of at most
+    // 32767 characters shows a stored text with line breaks, or a longer one, only in part.
+    iOutString = m_edited ? TString->text() : iInString;
 }
 
 } // namespace tockbell

@@ -43,6 +43,9 @@ protected:
 
 private:
     void limitLength();
+
+    // The user changed the field's text in this showing.
+    bool m_edited = false;
 };
 
 } // namespace tockbell

@@ -250,19 +250,42 @@ TEST(FrmInput, TextWithLineBreaksComesInOnOneLineWithinTheLimit)
     }
 }
 
-TEST(FrmInput, AnInitialTextWithLineBreaksIsShownOnOneLine)
+// Accepted as it was, the field gives back what it was given; once edited, what it shows.
+TEST(FrmInput, AnInitialTextWithLineBreaksIsShownOnOneLineAndKeptUnlessEdited)
 {
-    for (const PasteCase &c : kPasteCases) {
-        // An initial text longer than the limit stays whole, on one line.
+    for (const bool edit : {false, true}) {
+        for (const PasteCase &c : kPasteCases) {
+            // An initial text longer than the limit stays whole, on one line.
+            InputFixture f;
+            f.prepare(c.given, c.maxLength);
+            WhileShown accept([&](FrmInput &input) {
+                EXPECT_EQ(input.TString->text(), c.oneLine) << c.name;
+                EXPECT_EQ(input.TString->selectedText(), c.oneLine) << c.name;
+                if (edit)
+                    typeText(input.TString, c.oneLine);
+                input.CmdOK->click();
+            });
+            f.input.showModal();
+            EXPECT_EQ(f.input.iOutString, edit ? c.kept : c.given) << c.name << edit;
+        }
+    }
+}
+
+TEST(FrmInput, AStoredTextLongerThanTheFieldHoldsComesBackWholeUnlessEdited)
+{
+    QString stored;
+    while (stored.size() < 40000)
+        stored += QStringLiteral("строка\n ");
+    for (const bool edit : {false, true}) {
         InputFixture f;
-        f.prepare(c.given, c.maxLength);
+        f.prepare(stored, 255);
         WhileShown accept([&](FrmInput &input) {
-            EXPECT_EQ(input.TString->text(), c.oneLine) << c.name;
-            EXPECT_EQ(input.TString->selectedText(), c.oneLine) << c.name;
+            if (edit)
+                typeText(input.TString, QStringLiteral("новое"));
             input.CmdOK->click();
         });
         f.input.showModal();
-        EXPECT_EQ(f.input.iOutString, c.oneLine) << c.name;
+        EXPECT_EQ(f.input.iOutString, edit ? QStringLiteral("новое") : stored) << edit;
     }
 }
 

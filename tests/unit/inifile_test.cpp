@@ -185,6 +185,26 @@ TEST(IniDocument, SavingTheSameValueKeepsTheLineAndAnotherRewritesIt)
                                         "Volume=5\n"));
 }
 
+TEST(IniDocument, ADocumentThatForgetsSpellingReadsTheSameValues)
+{
+    IniDocument doc = parsed("; comment\n"
+                             "[General]\n"
+                             "Text* = a\\tb\n"
+                             "Plain*=abc\n"
+                             "Time = 06:04:57\n"
+                             "garbage\n");
+    doc.forgetSpelling();
+    EXPECT_EQ(doc.value("General", "Text"), QString("a\tb"));
+    EXPECT_EQ(doc.value("General", "Plain"), QString("abc"));
+    EXPECT_EQ(doc.value("General", "Time"), QString("06:04:57"));
+    EXPECT_EQ(doc.toBytes(), QByteArray("; comment\n"
+                                        "[General]\n"
+                                        "Text=a\tb\n"
+                                        "Plain=abc\n"
+                                        "Time=06:04:57\n"
+                                        "garbage\n"));
+}
+
 TEST(IniDocument, LastLineWithoutLineBreakAndCharactersAroundIt)
 {
     // Only one CR is a line ending; a CR inside a line belongs to the text.

@@ -37,72 +37,101 @@ bool needsEscape(const QString &value)
     return false;
 }
 
-// A blank at either end is spelled out, so that it survives the reader's trimming; blanks
-// inside stay as they are.
+// How the escaped form spells a character of a value, or nothing when the character stands for
+// itself. A blank at either end is spelled out, so that it survives the reader's trimming;
+// blanks inside stay as they are.
+QStringView escapeOf(QChar c, bool atEnd)
+{
+    if (isBlank(c) && atEnd)
+        return c == u' ' ? QStringView(u"\\s") : QStringView(u"\\t");
+    switch (c.unicode()) {
+    case u'\\':
+        return u"\\\\";
+    case u'\n':
+        return u"\\n";
+    case u'\r':
+        return u"\\r";
+    case u'\0':
+        return u"\\0";
+    default:
+        return {};
+    }
+}
+
+bool atEnd(const QString &value, qsizetype i)
+{
+    return i == 0 || i == value.size() - 1;
+}
+
 void appendEscaped(QString &out, const QString &value)
 {
     for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value[i];
-        if (isBlank(c) && (i == 0 || i == value.size() - 1)) {
-            out += c == u' ' ? u"\\s" : u"\\t";
-            continue;
-        }
-        switch (c.unicode()) {
-        case u'\\':
-            out += u"\\\\";
-            break;
-        case u'\n':
-            out += u"\\n";
-            break;
-        case u'\r':
-            out += u"\\r";
-            break;
-        case u'\0':
-            out += u"\\0";
-            break;
-        default:
-            out += c;
+        const QStringView spelled = escapeOf(value[i], atEnd(value, i));
+        if (spelled.isEmpty())
+            out += value[i];
+        else
+            out += spelled;
+    }
+}
+
+// Whether text is the value in the escaped form, compared as it goes: a long message is not
+// spelled out again only to be compared.
+bool isEscapedForm(QStringView text, const QString &value)
+{
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QStringView spelled = escapeOf(value[i], atEnd(value, i));
+        if (spelled.isEmpty()) {
+            if (at == text.size() || text[at] != value[i])
+                return false;
+            ++at;
+        } else {
+            if (!text.sliced(at).startsWith(spelled))
+                return false;
+            at += spelled.size();
         }
     }
+    return at == text.size();
 }
 
 // A backslash that does not start one of the six sequences is kept as it is, so a value
 // someone typed by hand after "Key*=" still reads back as close to what they meant as possible.
 QString unescape(QStringView text)
 {
-    QString out;
-    out.reserve(text.size());
+    QString out(text.size(), Qt::Uninitialized);
+    QChar *to = out.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c != u'\\' || i + 1 == text.size()) {
-            out += c;
+            *to++ = c;
             continue;
         }
         switch (text[i + 1].unicode()) {
         case u'\\':
-            out += u'\\';
+            *to++ = u'\\';
             break;
         case u'n':
-            out += u'\n';
+            *to++ = u'\n';
             break;
         case u'r':
-            out += u'\r';
+            *to++ = u'\r';
             break;
         case u'0':
-            out += QChar(u'\0');
+            *to++ = QChar(u'\0');
             break;
         case u's':
-            out += u' ';
+            *to++ = u' ';
             break;
         case u't':
-            out += u'\t';
+            *to++ = u'\t';
             break;
         default:
-            out += c;
+            *to++ = c;
             continue;
         }
         ++i;
     }
+    out.truncate(to - out.constData());
     return out;
 }
 
@@ -229,15 +258,22 @@ void IniDocument::appendKeyLine(QString &out, const QString &key, const QString 
 
 bool IniDocument::isKeyLine(QStringView text, const QString &key, const QString &value)
 {
-    if (text.size() < key.size() + 1 + value.size() || !text.startsWith(key))
+    if (!text.startsWith(key))
         return false;
+    const QStringView rest = text.sliced(key.size());
     if (!needsEscape(value))
-        return text.size() == key.size() + 1 + value.size() && text[key.size()] == u'=' &&
-               text.sliced(key.size() + 1) == value;
-    QString written;
-    written.reserve(text.size());
-    appendKeyLine(written, key, value);
-    return text == written;
+        return rest.size() == value.size() + 1 && rest.front() == u'=' && rest.sliced(1) == value;
+    return rest.startsWith(u"*=") && isEscapedForm(rest.sliced(2), value);
+}
+
+void IniDocument::forgetSpelling()
+{
+    for (Line &line : m_lines) {
+        if (!line.key.isEmpty() && !line.written) {
+            line.raw = QString();
+            line.written = true;
+        }
+    }
 }
 
 bool IniDocument::isBlankLine(const Line &line)

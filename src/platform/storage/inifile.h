@@ -25,6 +25,10 @@ public:
     void setValue(const QString &section, const QString &key, const QString &value);
     // False when there was no such key.
     bool remove(const QString &section, const QString &key);
+    // Keeps of each key line only its key and value, for a document that is only read from:
+    // a value spelled differently from how this program writes it is then held once. Written
+    // out, such lines take this program's spelling.
+    void forgetSpelling();
 
 private:
     struct Line {

@@ -353,6 +353,7 @@ SettingsStore::ReadResult SettingsStore::read()
 {
     Loaded loaded = load(m_filePath);
     m_snapshot = std::move(loaded.document);
+    m_snapshot.forgetSpelling();
     return loaded.result;
 }
 
@@ -416,6 +417,7 @@ bool SettingsStore::commit()
         return false;
     }
     m_snapshot = std::move(document);
+    m_snapshot.forgetSpelling();
     return true;
 }
 
