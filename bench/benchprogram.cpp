@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QTime>
 #include <QWidget>
 #include <QWindow>
 #include <dirent.h>
@@ -62,6 +63,11 @@ bool BenchProgram::setStoreValue(const QString &key, const QString &value)
 }
 
 BenchProgram::~BenchProgram() = default;
+
+QString timeNeverReached()
+{
+    return QTime::currentTime().addSecs(12 * 3600).toString(QStringLiteral("HH:mm:ss"));
+}
 
 void setUpAsMain()
 {

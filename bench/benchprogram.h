@@ -56,6 +56,10 @@ private:
     bool m_ok = false;
 };
 
+// A time of day in the stored form, twelve hours from now: the schedule never fires during a
+// run, and every comparison with it goes to the end of the strings.
+QString timeNeverReached();
+
 // What main() sets up around the program: the application's name, icon and style, and how
 // freed memory goes back. Call right after making the QApplication.
 void setUpAsMain();

@@ -60,9 +60,7 @@ int main(int argc, char *argv[])
     const qsizetype bytes = argc > 1 ? std::atoll(argv[1]) : 1 << 20;
     bench::setUpAsMain();
 
-    const QString never =
-        QTime::currentTime().addSecs(12 * 3600).toString(QStringLiteral("HH:mm:ss"));
-    bench::BenchProgram bench(never);
+    bench::BenchProgram bench(bench::timeNeverReached());
     if (!bench.ok()) {
         std::fprintf(stderr, "tockbell-bigtext: the settings could not be read\n");
         return 2;

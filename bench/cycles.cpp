@@ -52,10 +52,7 @@ int main(int argc, char *argv[])
     const int settleSeconds = argc > 3 ? std::atoi(argv[3]) : 33;
     bench::setUpAsMain();
 
-    // Twelve hours away: the schedule never fires during the run.
-    const QString never =
-        QTime::currentTime().addSecs(12 * 3600).toString(QStringLiteral("HH:mm:ss"));
-    bench::BenchProgram bench(never);
+    bench::BenchProgram bench(bench::timeNeverReached());
     if (!bench.ok()) {
         std::fprintf(stderr, "tockbell-cycles: the settings could not be read\n");
         return 2;

@@ -12,18 +12,11 @@ using namespace tockbell;
 
 namespace {
 
-// A text of the right form that does not match during the run, so every comparison goes to
-// the end of the strings and nothing is shown.
-QString neverText()
-{
-    return QTime::currentTime().addSecs(12 * 3600).toString(QStringLiteral("HH:mm:ss"));
-}
-
 bench::BenchProgram *program = nullptr;
 
 void BM_TimeTextCompare(benchmark::State &state)
 {
-    const QString text = neverText();
+    const QString text = bench::timeNeverReached();
     for (auto _ : state) {
         bool hit = schedule::matches(QDateTime::currentDateTime(), text);
         benchmark::DoNotOptimize(hit);
@@ -33,7 +26,7 @@ BENCHMARK(BM_TimeTextCompare);
 
 void BM_NextWake(benchmark::State &state)
 {
-    const QString text = neverText();
+    const QString text = bench::timeNeverReached();
     const QDateTime now = QDateTime::currentDateTime();
     for (auto _ : state) {
         auto wake = schedule::nextWake(now, text);
@@ -46,7 +39,7 @@ BENCHMARK(BM_NextWake);
 // and find the next instant.
 void BM_ScheduleWake(benchmark::State &state)
 {
-    const QString text = neverText();
+    const QString text = bench::timeNeverReached();
     for (auto _ : state) {
         bool hit = schedule::matches(QDateTime::currentDateTime(), text);
         auto wake = schedule::nextWake(QDateTime::currentDateTime(), text);
@@ -81,7 +74,7 @@ int main(int argc, char **argv)
     Q_INIT_RESOURCE(tockbell);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    bench::BenchProgram resident(neverText());
+    bench::BenchProgram resident(bench::timeNeverReached());
     if (!resident.ok())
         return 2;
     resident.goResident();

@@ -41,7 +41,7 @@ private:
         QString value;   // decoded
         bool isHeader = false;
         bool crlf = false;    // ends in CR LF rather than LF
-        bool written = false; // raw is left out: the text is keyLine(key, value)
+        bool written = false; // raw is left out: appendKeyLine spells the line
     };
 
     static Line parseLine(QStringView text, const QString &section);
