@@ -74,6 +74,28 @@ e2e_setup() {
   unset SESSION_MANAGER DESKTOP_SESSION XDG_CURRENT_DESKTOP WAYLAND_DISPLAY XDG_SESSION_TYPE
 
   start_x_session "$E2E_ARTIFACTS/logs" || abort "could not start the private X session"
+  bind_russian_keys || abort "could not add the Russian letters to the keyboard map"
+}
+
+# A keysym missing from the map is typed by xdotool on a keycode it binds for that key alone and
+# unbinds right after; a Qt program that reloads its keymap late then reads that keycode as
+# nothing, and the key is lost. The Russian letters the tests press get keycodes of their own,
+# free in Xvfb's map, before any program starts.
+E2E_RUSSIAN_KEYS=(93:Cyrillic_o:Cyrillic_O 97:Cyrillic_er:Cyrillic_ER 103:Cyrillic_ve:Cyrillic_VE
+  120:Cyrillic_es:Cyrillic_ES 132:Cyrillic_u:Cyrillic_U)
+bind_russian_keys() {
+  local entry code lower upper map
+  local -a expressions=()
+  for entry in "${E2E_RUSSIAN_KEYS[@]}"; do
+    IFS=: read -r code lower upper <<<"$entry"
+    expressions+=(-e "keycode $code = $lower $upper")
+  done
+  xmodmap "${expressions[@]}" || return 1
+  map=$(xmodmap -pke) || return 1
+  for entry in "${E2E_RUSSIAN_KEYS[@]}"; do
+    IFS=: read -r code lower upper <<<"$entry"
+    grep -qE "^keycode +$code = $lower $upper" <<<"$map" || return 1
+  done
 }
 
 # A running Токбелл is found under a name of its user's in the abstract socket namespace, which
