@@ -1,6 +1,5 @@
 #include "message/frmmessage.h"
 
-#include "message/displaycut.h"
 #include "message/messageaccessible.h"
 #include "message/messageicons.h"
 #include "message/messagepanel.h"
@@ -13,6 +12,7 @@
 #include "platform/widgets/colorbox.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/twips.h"
+#include "platform/widgets/visibletext.h"
 #include "settings/settingsio.h"
 #include "shared/trayactions.h"
 
@@ -137,8 +137,8 @@ void FrmMessage::InitMessageForm()
     setMask(outline);
 
     LMessageCaption->setCaption(
-        displayedPart(h.LCaptionString->caption(), LMessageCaption->size()));
-    LMessage->setCaption(displayedPart(h.LMessageString->caption(), LMessage->size()));
+        visibleBeginning(h.LCaptionString->caption(), LMessageCaption->size()));
+    LMessage->setCaption(visibleBeginning(h.LMessageString->caption(), LMessage->size()));
     // A screen reader names the window after its caption rather than the title nobody sees.
     setAccessibleName(LMessageCaption->caption());
     setAccessibleDescription(LMessage->caption());

@@ -214,11 +214,9 @@ IniDocument::Line IniDocument::parseLine(QStringView text, const QString &sectio
     line.key = key.toString();
     const QStringView value = withoutBlanks(text.sliced(eq + 1));
     line.value = escaped ? unescape(value) : value.toString();
-    if (isKeyLine(text, line.key, line.value)) {
-        line.written = true;
-        return line;
-    }
-    return foreign();
+    if (!isKeyLine(text, line.key, line.value))
+        line.raw = text.toString();
+    return line;
 }
 
 QByteArray IniDocument::toBytes() const
@@ -226,16 +224,16 @@ QByteArray IniDocument::toBytes() const
     QString text;
     qsizetype size = 0;
     for (const Line &line : m_lines)
-        size += (line.written ? line.key.size() + line.value.size() + 2 : line.raw.size()) + 1;
+        size += (line.written() ? line.key.size() + line.value.size() + 2 : line.raw.size()) + 1;
     text.reserve(size);
     for (const Line &line : m_lines) {
-        if (line.written)
+        if (line.written())
             appendKeyLine(text, line.key, line.value);
         else
             text += line.raw;
         // Each line keeps its own break; the reader takes one CR before the LF as part of it,
-        // so a CR the line itself ends in needs one more. A written key line never ends in one.
-        text += line.crlf || (!line.written && line.raw.endsWith(u'\r')) ? u"\r\n" : u"\n";
+        // so a CR the line itself ends in needs one more.
+        text += line.crlf || line.raw.endsWith(u'\r') ? u"\r\n" : u"\n";
     }
     // The reader drops one byte order mark at the start: give it one to drop, so that a first
     // line starting with U+FEFF keeps it.
@@ -269,16 +267,14 @@ bool IniDocument::isKeyLine(QStringView text, const QString &key, const QString 
 void IniDocument::forgetSpelling()
 {
     for (Line &line : m_lines) {
-        if (!line.key.isEmpty() && !line.written) {
+        if (!line.key.isEmpty())
             line.raw = QString();
-            line.written = true;
-        }
     }
 }
 
 bool IniDocument::isBlankLine(const Line &line)
 {
-    return !line.written && line.raw.trimmed().isEmpty();
+    return line.key.isEmpty() && line.raw.trimmed().isEmpty();
 }
 
 std::ptrdiff_t IniDocument::find(const QString &section, const QString &key) const
@@ -318,10 +314,8 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
     if (const std::ptrdiff_t i = find(section, key); i >= 0) {
         Line &line = m_lines[static_cast<std::size_t>(i)];
         // The same value keeps the line as it is spelled, and shares the caller's copy.
-        if (line.value != value) {
-            line.raw.clear();
-            line.written = true;
-        }
+        if (line.value != value)
+            line.raw = QString();
         line.value = value;
         return;
     }
@@ -331,7 +325,6 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
     line.key = key;
     line.value = value;
     line.crlf = m_crlf;
-    line.written = true;
 
     std::optional<std::size_t> at = insertionPoint(section);
     if (!at) {

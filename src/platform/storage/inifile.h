@@ -40,8 +40,10 @@ private:
         QString key;     // empty for lines that are not key lines; spelled as in the text
         QString value;   // decoded
         bool isHeader = false;
-        bool crlf = false;    // ends in CR LF rather than LF
-        bool written = false; // raw is left out: appendKeyLine spells the line
+        bool crlf = false; // ends in CR LF rather than LF
+
+        // raw is left out: appendKeyLine spells the line.
+        bool written() const { return !key.isEmpty() && raw.isEmpty(); }
     };
 
     static Line parseLine(QStringView text, const QString &section);

@@ -1,17 +1,39 @@
 #include "platform/widgets/visibletext.h"
 
-#include "platform/widgets/textroom.h"
-
 #include <algorithm>
 #include <optional>
 
 namespace tockbell {
 namespace {
 
-using textroom::kMaxMarks;
-using textroom::kMaxOtherZeroWidth;
-using textroom::Room;
-using textroom::roomOf;
+// Whether a character takes room where it is drawn: letters, digits, blanks, line breaks and
+// tabs do; marks sit on the letter before them; format and control characters take none.
+enum class Room { Taken, Mark, None };
+
+// Marks that take no room still cost their shaping and drawing, the more when they stack on one
+// letter (a million accents take seconds): no more than these are kept of a text cut to what a
+// box shows.
+constexpr qsizetype kMaxMarks = 1 << 14;
+constexpr qsizetype kMaxOtherZeroWidth = 1 << 16;
+
+Room roomOf(char32_t c)
+{
+    if (c == U'\n' || c == U'\t')
+        return Room::Taken;
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_Enclosing:
+        return Room::Mark;
+    case QChar::Other_Format:
+    case QChar::Other_Control:
+    case QChar::Other_Surrogate:
+    case QChar::Other_NotAssigned:
+        return Room::None;
+    default:
+        // Letters by category that the Unicode standard leaves invisible (Hangul fillers).
+        return c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0 ? Room::None : Room::Taken;
+    }
+}
 
 // What is kept of a line whose visible part cannot be told without laying it out.
 constexpr qsizetype kMaxUntoldLine = 1 << 14;
@@ -150,15 +172,21 @@ std::optional<Kind> firstStrongOf(const QString &text, qsizetype from, qsizetype
 
 } // namespace
 
+QString visibleBeginning(const QString &text, QSize box)
+{
+    const qsizetype rows = qsizetype(std::max(0, box.height())) + 1;
+    const qsizetype columns = qsizetype(std::max(0, box.width())) + 1;
+    // Every row is narrower than the box, so the rows hold no more than this between them.
+    const qsizetype end = fitFromStart(text, 0, text.size(), rows * columns);
+    return end == text.size() ? text : text.left(end);
+}
+
 QString visibleText(const QString &text, const TextBox &box)
 {
+    if (box.wordWrap)
+        return visibleBeginning(text, box.size);
     const qsizetype rows = qsizetype(std::max(0, box.size.height())) + 1;
     const qsizetype columns = qsizetype(std::max(0, box.size.width())) + 1;
-    if (box.wordWrap) {
-        // Every row is narrower than the box, so the rows hold no more than this between them.
-        const qsizetype end = fitFromStart(text, 0, text.size(), rows * columns);
-        return end == text.size() ? text : text.left(end);
-    }
 
     QString shown;
     bool cut = false;
